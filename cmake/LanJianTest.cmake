@@ -2,7 +2,26 @@
 # with CTest as <subsystem>_<name> and linked with lanjian_<subsystem>.
 # Tests run on the offscreen platform and find the read-only fixtures
 # through LANJIAN_FIXTURES.
-set(LANJIAN_FIXTURES "${CMAKE_SOURCE_DIR}/../shared/fixtures" CACHE PATH "Read-only test fixtures")
+
+# The fixtures live in tests/data; the build tree gets a copy with every
+# packed archive unpacked beside the files, so tests read one folder.
+set(LANJIAN_FIXTURES "${CMAKE_BINARY_DIR}/tests/data")
+file(GLOB_RECURSE fixture_files RELATIVE ${CMAKE_SOURCE_DIR}/tests/data
+     CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/data/*)
+foreach(fixture ${fixture_files})
+  set(source ${CMAKE_SOURCE_DIR}/tests/data/${fixture})
+  get_filename_component(folder ${LANJIAN_FIXTURES}/${fixture} DIRECTORY)
+  if(fixture MATCHES "\\.tar\\.xz$")
+    # Unpacked again only when the archive is newer than the last unpacking.
+    set(stamp ${LANJIAN_FIXTURES}/${fixture}.unpacked)
+    if(NOT EXISTS ${stamp} OR ${source} IS_NEWER_THAN ${stamp})
+      file(ARCHIVE_EXTRACT INPUT ${source} DESTINATION ${folder})
+      file(TOUCH ${stamp})
+    endif()
+  else()
+    configure_file(${source} ${LANJIAN_FIXTURES}/${fixture} COPYONLY)
+  endif()
+endforeach()
 
 function(lanjian_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})

@@ -1,4 +1,5 @@
 #include "tests/app/support/ShellFixture.h"
+#include "tests/support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@ class OldKnowledgeBaseTest : public QObject {
     Q_OBJECT
 
     static QByteArray sampleBytes() {
-        QFile file(QStringLiteral(LANJIAN_FIXTURES "/jet4/sample.db"));
+        QFile file(fixturePath(QStringLiteral("jet4/sample.db")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static void writeSample(const QString& path) {
@@ -33,6 +34,8 @@ class OldKnowledgeBaseTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { requireFixtures({QStringLiteral("jet4/sample.db")}); }
+
     void convertedAtStartUp() {
         ShellFixture shell;
         writeSample(shell.runDirectory() + QStringLiteral("/旧笔记.db"));

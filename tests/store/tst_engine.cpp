@@ -5,6 +5,7 @@
 #include "store/sql/SqliteDatabase.h"
 #include "store/sql/TableCatalogue.h"
 #include "store/sql/Translator.h"
+#include "tests/support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,7 @@ class EngineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -144,6 +146,10 @@ QString EngineTest::newKnowledgeBase(const QString& name) {
     if (!file.open(QIODevice::NewOnly) || file.write(emptyDatabaseImage()) <= 0)
         return QString();
     return path;
+}
+
+void EngineTest::initTestCase() {
+    requireFixtures({QStringLiteral("jet4/no-table.db")});
 }
 
 void EngineTest::init() {
@@ -652,7 +658,7 @@ void EngineTest::openFails() {
     if (name == u"folder.db") {
         QVERIFY(QDir(m_dir.path()).mkdir(QFileInfo(path).fileName()));
     } else if (name == u"old.db") {
-        QVERIFY(QFile::copy(QStringLiteral(LANJIAN_FIXTURES "/jet4/no-table.db"), path));
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("jet4/no-table.db")), path));
     } else if (name != u"missing.db") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -5,6 +5,7 @@
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "store/StatusView.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RecordingViews.h"
 
 #include <QDir>
@@ -30,8 +31,8 @@ const QStringList itemColumns = {"ID",    "NFID",    "NTitle", "NKey",
                                  "NText", "NRemark", "NTime",  "NType"};
 constexpr qsizetype pageSize = 4096;
 
-QString fixturePath(const QString& name) {
-    return QStringLiteral(LANJIAN_FIXTURES "/jet4/") + name;
+QString jetFixture(const QString& name) {
+    return fixturePath(QStringLiteral("jet4/") + name);
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -49,7 +50,7 @@ using Rows = QList<QList<JetValue>>;
 
 Rows manifestRows(const QString& name) {
     Rows rows;
-    QFile file(fixturePath(name + QStringLiteral(".rows.jsonl")));
+    QFile file(jetFixture(name + QStringLiteral(".rows.jsonl")));
     if (!file.open(QIODevice::ReadOnly))
         return rows;
     for (const QByteArray& line : file.readAll().split('\n')) {
@@ -124,7 +125,7 @@ qsizetype memoHeader(const QByteArray& file, quint32 lengthAndFlags) {
 // sample.db with the long-value chain of item 10's body (144,170 bytes in
 // 36 pages) made circular: its third link points back to the first.
 QByteArray sampleWithCircularChain() {
-    QByteArray file = fileBytes(fixturePath("sample.db"));
+    QByteArray file = fileBytes(jetFixture("sample.db"));
     const qsizetype header = memoHeader(file, 144170);
     if (header < 0)
         return {};
@@ -189,6 +190,7 @@ class JetImportTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void readsEveryRowAsStored_data();
     void readsEveryRowAsStored();
     void refusesWhatItCannotRead_data();
@@ -211,6 +213,15 @@ private slots:
     void damagedCopiesFailCleanly();
 };
 
+void JetImportTest::initTestCase() {
+    QStringList files;
+    for (const QString name : {"no-table", "empty-table", "sample", "large"})
+        files << "jet4/" + name + ".db";
+    for (const QString name : {"empty-table", "sample", "large"})
+        files << "jet4/" + name + ".rows.jsonl";
+    requireFixtures(files);
+}
+
 void JetImportTest::readsEveryRowAsStored_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("sample") << "sample";
@@ -221,7 +232,7 @@ void JetImportTest::readsEveryRowAsStored_data() {
 void JetImportTest::readsEveryRowAsStored() {
     QFETCH(QString, name);
     JetTable table;
-    const QString failure = readJetTable(fileBytes(fixturePath(name + ".db")),
+    const QString failure = readJetTable(fileBytes(jetFixture(name + ".db")),
                                          QStringLiteral("nktb"), itemColumns, table);
     QCOMPARE(failure, QString());
     QCOMPARE(table.columnNames, itemColumns);
@@ -232,12 +243,12 @@ void JetImportTest::readsEveryRowAsStored() {
 void JetImportTest::refusesWhatItCannotRead_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
-    const QByteArray sample = fileBytes(fixturePath("sample.db"));
+    const QByteArray sample = fileBytes(jetFixture("sample.db"));
     QByteArray jet3 = sample;
     jet3[0x14] = 0;
     QByteArray ace = sample;
     ace[0x14] = 2;
-    QTest::newRow("no table") << fileBytes(fixturePath("no-table.db")) << "文件中没有知识库表 NKTB";
+    QTest::newRow("no table") << fileBytes(jetFixture("no-table.db")) << "文件中没有知识库表 NKTB";
     QTest::newRow("Jet 3")
         << jet3
         << "这是 Jet 3（Access 97）格式的数据库，只能转换 Jet 4.0（Access 2000）格式的知识库";
@@ -289,7 +300,7 @@ void JetImportTest::decodesTexts() {
 // Item 36's title "English Notes" (26 bytes inline) rewritten in the
 // compressed form, which fits into the same place.
 void JetImportTest::readsCompressedTextFromTheFile() {
-    QByteArray file = fileBytes(fixturePath("sample.db"));
+    QByteArray file = fileBytes(jetFixture("sample.db"));
     const QByteArray title = QStringLiteral("English Notes").toUtf8();
     QByteArray stored(title.size() * 2, '\0');
     qToLittleEndian<quint16>(QStringLiteral("English Notes").utf16(), title.size(), stored.data());
@@ -317,7 +328,7 @@ void JetImportTest::readsCompressedTextFromTheFile() {
 void JetImportTest::damagedFilesNeverGiveWrongRows_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason"); // empty: either outcome
-    const QByteArray sample = fileBytes(fixturePath("sample.db"));
+    const QByteArray sample = fileBytes(jetFixture("sample.db"));
     QTest::newRow("circular long-value chain")
         << sampleWithCircularChain() << "文件已损坏（第 26 页：备注的长值链成环或被重复引用）";
     for (const qsizetype size : {qsizetype(4096), qsizetype(3 * 4096 + 17), sample.size() / 2,
@@ -350,7 +361,7 @@ void JetImportTest::damagedFilesNeverGiveWrongRows() {
 // tables where a wrong byte sends the reader furthest astray: every one
 // ends in rows or a reason, never in a crash or a hang.
 void JetImportTest::survivesRandomDamage() {
-    const QByteArray sample = fileBytes(fixturePath("sample.db"));
+    const QByteArray sample = fileBytes(jetFixture("sample.db"));
     QRandomGenerator random(20240611);
     int refused = 0;
     for (int mutation = 0; mutation < 500; ++mutation) {
@@ -384,7 +395,7 @@ void JetImportTest::convertsOldKnowledgeBase() {
     QTemporaryDir directory;
     const QString fileName = QStringLiteral("旧知识库 ") + name + QStringLiteral(".db");
     const QString path = directory.filePath(fileName);
-    const QByteArray original = fileBytes(fixturePath(name + ".db"));
+    const QByteArray original = fileBytes(jetFixture(name + ".db"));
     QVERIFY(writeFile(path, original));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
@@ -414,7 +425,7 @@ void JetImportTest::convertsOldKnowledgeBase() {
 void JetImportTest::keepsEveryEarlierBackup() {
     QTemporaryDir directory;
     const QString path = directory.filePath("kb.db");
-    const QByteArray original = fileBytes(fixturePath("sample.db"));
+    const QByteArray original = fileBytes(jetFixture("sample.db"));
     QVERIFY(writeFile(path, original));
     QVERIFY(writeFile(path + ".jet.1.bak", "someone else's file"));
     RecordingStatus view;
@@ -460,12 +471,12 @@ void JetImportTest::failsCleanly_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason"); // how the reason begins
-    const QByteArray sample = fileBytes(fixturePath("sample.db"));
+    const QByteArray sample = fileBytes(jetFixture("sample.db"));
     QByteArray jet3 = sample;
     jet3[0x14] = 0;
     QByteArray zeroedDefinition = sample;
     zeroedDefinition.replace(24 * pageSize, pageSize, QByteArray(pageSize, '\0'));
-    QTest::newRow("no table") << "kb.db" << fileBytes(fixturePath("no-table.db"))
+    QTest::newRow("no table") << "kb.db" << fileBytes(jetFixture("no-table.db"))
                               << "文件中没有知识库表 NKTB";
     QTest::newRow("Jet 3") << "kb.db" << jet3 << "这是 Jet 3（Access 97）格式的数据库";
     QTest::newRow("password") << "kb.db"
@@ -514,7 +525,7 @@ void JetImportTest::failsCleanly() {
 void JetImportTest::failsCleanlyInReadOnlyDirectory() {
     QTemporaryDir directory;
     const QString path = directory.filePath("kb.db");
-    const QByteArray original = fileBytes(fixturePath("sample.db"));
+    const QByteArray original = fileBytes(jetFixture("sample.db"));
     QVERIFY(writeFile(path, original));
     QVERIFY(QFile::setPermissions(directory.path(), QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard([&] {
@@ -538,7 +549,7 @@ void JetImportTest::failsCleanlyInReadOnlyDirectory() {
 // file left as it was, or converted with the file kept as the backup; no
 // temporary file stays behind either way.
 void JetImportTest::damagedCopiesFailCleanly() {
-    const QByteArray sample = fileBytes(fixturePath("sample.db"));
+    const QByteArray sample = fileBytes(jetFixture("sample.db"));
     QRandomGenerator random(7051);
     int converted = 0;
     for (int mutation = 0; mutation < 200; ++mutation) {
