@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRubberBand>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QTreeWidget>
@@ -39,6 +40,28 @@ namespace {
 
 TreeBoxItem* boxItem(QTreeWidgetItem* item) {
     return static_cast<TreeBoxItem*>(item);
+}
+
+// Qt's own handling of an event of the tree widget's viewport. Qt reaches it
+// through the scroll area's protected viewportEvent, which a class derived
+// from the widget's may name.
+bool viewportHandling(QTreeWidget& widget, QEvent* event) {
+    struct Widget : QTreeWidget {
+        using QTreeWidget::viewportEvent;
+    };
+    return (widget.*&Widget::viewportEvent)(event);
+}
+
+bool isMouseEvent(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The drag data: the tree box's mark, the item's index and its value.
@@ -122,10 +145,8 @@ TreeBox::TreeBox(QTreeWidget& widget, QList<QIcon> pictures)
     m_widget.installEventFilter(this);
     m_widget.viewport()->installEventFilter(this);
     connect(&m_widget, &QTreeWidget::currentItemChanged, this, &TreeBox::currentItemChanged);
-    connect(&m_widget, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { emit itemExpanding(indexOf(item)); });
-    connect(&m_widget, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { emit itemCollapsing(indexOf(item)); });
+    connect(&m_widget, &QTreeWidget::itemExpanded, this, &TreeBox::itemExpanded);
+    connect(&m_widget, &QTreeWidget::itemCollapsed, this, &TreeBox::itemCollapsed);
 }
 
 TreeBox::~TreeBox() = default;
@@ -375,6 +396,54 @@ void TreeBox::showPicture(QTreeWidgetItem* item) {
     item->setIcon(0, pictureIcon(isCurrent ? boxed->selectedPicture : boxed->picture));
 }
 
+void TreeBox::itemExpanded(QTreeWidgetItem* item) {
+    // Qt's + key opens items without children too; such an item stays closed,
+    // and only an item that has children is reported as opening.
+    if (item->childCount() == 0) {
+        const QSignalBlocker quiet(m_widget);
+        m_widget.collapseItem(item);
+        return;
+    }
+    emit itemExpanding(indexOf(item));
+}
+
+void TreeBox::itemCollapsed(QTreeWidgetItem* item) {
+    Change change(*this);
+    emit itemCollapsing(indexOf(item));
+    // The current item may not hide inside a closed item: the closed item
+    // becomes current, so that what the user acts on is in sight.
+    for (QTreeWidgetItem* hidden = m_widget.currentItem(); hidden; hidden = hidden->parent()) {
+        if (hidden->parent() == item) {
+            m_widget.setCurrentItem(item);
+            break;
+        }
+    }
+}
+
+void TreeBox::expandBranch(int top) {
+    Change change(*this);
+    // Opens the item and everything below it in walk order; each opening
+    // loads the children of an unloaded directory. An item value is opened
+    // once only, so rows that are their own ancestors or share an ID in a
+    // damaged file cannot make the branch grow without end.
+    QSet<int> opened;
+    for (int index = top; index < top + subtreeSize(top); ++index) {
+        TreeBoxItem* item = itemAt(index);
+        if (!item)
+            break;
+        if (item->childCount() == 0 || opened.contains(item->value))
+            continue;
+        opened.insert(item->value);
+        if (!item->isExpanded())
+            m_widget.expandItem(item);
+    }
+}
+
+int TreeBox::subtreeSize(int index) const {
+    const TreeBoxItem* item = itemAt(index);
+    return item ? item->subtreeSize : 0;
+}
+
 void TreeBox::currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (previous)
         showPicture(previous);
@@ -402,16 +471,21 @@ bool TreeBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &m_widget) {
         if (event->type() == QEvent::FocusIn && !m_widget.currentItem())
             return focusInWithoutCurrentItem(event);
+        if (event->type() == QEvent::KeyPress)
+            return keyPress(static_cast<QKeyEvent*>(event));
         return false;
     }
     if (watched != m_widget.viewport())
         return false;
+    if (isMouseEvent(event)) {
+        // The change of the current item that a click makes is raised once
+        // Qt has finished with the click: a handler may rebuild the tree.
+        Change change(*this);
+        if (!mouseEvent(*static_cast<QMouseEvent*>(event)) && !viewportHandling(m_widget, event))
+            static_cast<QObject*>(m_widget.viewport())->event(event);
+        return true;
+    }
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-        return mouseEvent(*static_cast<QMouseEvent*>(event));
     // Every drag event is taken, so the widget itself never drops anything.
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -426,6 +500,21 @@ bool TreeBox::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+bool TreeBox::keyPress(QKeyEvent* key) {
+    // As for clicks, a change of the current item is raised once Qt has
+    // finished with the key. Whether the key was used stays with the event,
+    // so that an unused key goes on to the widget's parents.
+    Change change(*this);
+    if (key->key() == Qt::Key_Asterisk) {
+        if (QTreeWidgetItem* current = m_widget.currentItem())
+            expandBranch(indexOf(current));
+        key->accept();
+        return true;
+    }
+    static_cast<QObject&>(m_widget).event(key);
+    return true;
 }
 
 bool TreeBox::focusInWithoutCurrentItem(QEvent* event) {

@@ -9,6 +9,7 @@
 
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 class QRubberBand;
@@ -136,7 +137,14 @@ private:
     void showPicture(QTreeWidgetItem* item);
     QIcon pictureIcon(int number) const;
     bool isOnPictureOrText(const QTreeWidgetItem* item, const QPoint& position) const;
+    int subtreeSize(int index) const;
     void currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void itemExpanded(QTreeWidgetItem* item);
+    void itemCollapsed(QTreeWidgetItem* item);
+    // Qt's * key: opens the item's whole branch.
+    void expandBranch(int index);
+    // Every key press: Qt's handling, with * taken over.
+    bool keyPress(QKeyEvent* key);
     // The right button as before; the left button starts a drag. True when
     // the event is taken from the widget.
     bool focusInWithoutCurrentItem(QEvent* event);

@@ -46,6 +46,8 @@ private slots:
     void firstOpeningLoadsChildrenOnce();
     void childrenDeletedAfterIndexing();
     void storedItemTitledLikeThePlaceholder();
+    void keysOpenOnlyItemsWithChildren();
+    void openingAWholeBranchEndsOnDamagedFiles();
     void reloadMovesTheCurrentItemToTheDirectory();
     void selectionShowsTheCurrentItem();
     void selectionInAdjustModeGoesToTheHook();
@@ -255,6 +257,68 @@ void CatalogueTreeTest::storedItemTitledLikeThePlaceholder() {
     clickExpander(0);
     QCOMPARE(statements(), before);
     QCOMPARE(m_box->itemValue(1), 11);
+}
+
+void CatalogueTreeTest::keysOpenOnlyItemsWithChildren() {
+    build();
+    QVERIFY(m_base->addDocument(1, 0, u"文档"_s));
+    QVERIFY(m_base->addDirectory(2, 0, u"空目录"_s));
+    QVERIFY(m_base->addDirectory(3, 0, u"目录"_s));
+    QVERIFY(m_base->addDocument(31, 3, u"子文档"_s));
+    m_catalogue->indexCatalogue();
+
+    // + and * on a leaf open nothing: a document stays a document.
+    for (int leaf : {0, 1}) {
+        for (Qt::Key key : {Qt::Key_Plus, Qt::Key_Asterisk}) {
+            m_widget->setCurrentItem(m_box->treeItem(leaf));
+            QTest::keyClick(m_widget.get(), key);
+            QVERIFY(!m_box->treeItem(leaf)->isExpanded());
+        }
+    }
+    QTest::keyClick(m_widget.get(), Qt::Key_Down); // 目录
+    QTest::keyClick(m_widget.get(), Qt::Key_Plus);
+    expectItems({{u"文档"_s, 1, -1, Document},
+                 {u"空目录"_s, 2, -1, ClosedDirectory},
+                 {u"目录"_s, 3, -1, OpenDirectory},
+                 {u"子文档"_s, 31, 2, Document}});
+}
+
+void CatalogueTreeTest::openingAWholeBranchEndsOnDamagedFiles() {
+    build();
+    // 甲 ⊃ 乙 ⊃ 丙 ⊃ 丁 in a sound branch; then, damaged: a second row with
+    // 甲's ID below 乙 (甲 holds itself through it), a row without an ID below
+    // 甲 (its children are the whole top level) and 戊, the only child of a
+    // row that is its own parent and shares 戊's ID.
+    QVERIFY(m_base->addDirectory(1, 0, u"甲"_s));
+    QVERIFY(m_base->addDirectory(2, 1, u"乙"_s));
+    QVERIFY(m_base->addDirectory(3, 2, u"丙"_s));
+    QVERIFY(m_base->addDocument(4, 3, u"丁"_s));
+    QVERIFY(m_base->addDirectory(1, 2, u"甲的重影"_s));
+    QVERIFY(m_base->execute(u"Insert Into NKTB (NFID,NTitle,NType) Values ('1','无号',0)"_s));
+    QVERIFY(m_base->addDirectory(5, 0, u"戊"_s));
+    QVERIFY(m_base->addDirectory(5, 5, u"戊的重影"_s));
+    m_catalogue->indexCatalogue();
+
+    for (const QString& top : {u"甲"_s, u"戊"_s}) {
+        int index = 0;
+        while (m_box->itemText(index) != top || m_box->parentItem(index) != -1)
+            ++index;
+        m_widget->setCurrentItem(m_box->treeItem(index));
+        QTest::keyClick(m_widget.get(), Qt::Key_Asterisk);
+        QVERIFY(m_box->treeItem(index)->isExpanded());
+    }
+    // Each stored ID opened once a key press: the sound branch wholly, the
+    // damage one level deep (无号 holds the top level, 戊 among it), and no
+    // placeholder left in an opened item.
+    QStringList opened;
+    for (int index = 0; index < m_box->itemCount(); ++index) {
+        QTreeWidgetItem* item = m_box->treeItem(index);
+        if (item->isExpanded())
+            opened << m_box->itemText(index);
+        if (m_box->itemText(index) == placeholder)
+            QVERIFY(!item->parent()->isExpanded());
+    }
+    QCOMPARE(opened, QStringList({u"甲"_s, u"乙"_s, u"丙"_s, u"无号"_s, u"戊"_s, u"戊"_s}));
 }
 
 void CatalogueTreeTest::reloadMovesTheCurrentItemToTheDirectory() {

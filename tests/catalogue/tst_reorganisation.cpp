@@ -350,8 +350,8 @@ void ReorganisationTest::adjustModeTakesClickedItems() {
     QVERIFY(f.menu.menu->isVisible());
     f.menu.menu->hide();
 
-    // A click of the left button, answered Yes, rebuilds the tree while the
-    // tree box is still handling the click.
+    // A click of the left button, answered Yes, rebuilds the tree once the
+    // tree box has handled the click: no row stays highlighted.
     f.prompts.answerYesNo(true);
     QTest::mouseClick(f.widget->viewport(), Qt::LeftButton, {}, onText(u"目录A"_s));
     QCOMPARE(f.prompts.asked().last(),
@@ -359,6 +359,24 @@ void ReorganisationTest::adjustModeTakesClickedItems() {
     QCOMPARE(f.storedParent(8), u"1"_s);
     QCOMPARE(f.tree(), QStringList({u"目录A"_s, u".正在读取..."_s, u"目录E"_s, u".正在读取..."_s}));
     QCOMPARE(f.box->currentItem(), -1);
+    QVERIFY(f.widget->selectedItems().isEmpty());
+
+    // A right press answered Yes moves before the release, which then opens
+    // no menu (the rebuilt tree has no current item); the tree stays usable.
+    f.select(u"目录E"_s);
+    f.menu.manualAdjust->trigger();
+    f.prompts.answerYesNo(true);
+    QTest::mousePress(f.widget->viewport(), Qt::RightButton, {}, onText(u"目录A"_s));
+    QCOMPARE(f.prompts.asked().last(),
+             u"真的要将【目录E】移动到【目录A】内吗？|调整位置|information"_s);
+    QCOMPARE(f.storedParent(5), u"1"_s);
+    QTest::mouseRelease(f.widget->viewport(), Qt::RightButton, {}, onText(u"目录A"_s));
+    QVERIFY(!f.menu.menu->isVisible());
+    const QRect row = f.widget->visualItemRect(f.box->treeItem(f.indexOf(u"目录A"_s)));
+    QTest::mouseClick(f.widget->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - f.widget->indentation() / 2, row.center().y()));
+    QCOMPARE(f.tree(), QStringList({u"目录A"_s, u".目录B"_s, u"..正在读取..."_s, u".文档D"_s,
+                                    u".目录E"_s, u"..正在读取..."_s, u".文档H"_s}));
 }
 
 void ReorganisationTest::moveIntoItsOwnParentRebuilds() {

@@ -61,6 +61,7 @@ private slots:
     void removingTheCurrentItemMovesItToTheParent();
     void clearingTheCurrentItemRaisesSelectionChanged();
     void expandingAndCollapsingBeforeChildrenArePainted();
+    void closingTheCurrentItemsAncestorMakesItCurrent();
     void rightButtonMakesItemCurrentOnlyOnPictureOrText();
     void dragStartsOnPictureOrTextAfterTheStartDistance();
     void dropsAreReportedAndNeverMoveItems();
@@ -279,6 +280,32 @@ void TreeBoxTest::expandingAndCollapsingBeforeChildrenArePainted() {
     QCOMPARE(collapsing.count(), 1);
     QCOMPARE(collapsing.at(0).at(0).toInt(), 1);
     QCOMPARE(m_box->itemText(2), u"loaded"_s);
+}
+
+void TreeBoxTest::closingTheCurrentItemsAncestorMakesItCurrent() {
+    build();
+    m_widget->expandAll();
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget));
+    m_widget->setCurrentItem(m_box->treeItem(2)); // A11, inside A1 inside A
+    QStringList events;
+    connect(m_box, &TreeBox::itemCollapsing, this,
+            [&](int index) { events << u"closing "_s + m_box->itemText(index); });
+    connect(m_box, &TreeBox::selectionChanged, this,
+            [&] { events << u"selection "_s + m_box->itemText(m_box->currentItem()); });
+
+    const QRect row = m_widget->visualItemRect(m_box->treeItem(0));
+    QTest::mouseClick(m_widget->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - m_widget->indentation() / 2, row.center().y()));
+    QCOMPARE(events, QStringList({u"closing A"_s, u"selection A"_s}));
+    QCOMPARE(m_box->currentItem(), 0);
+    QVERIFY(m_box->treeItem(0)->isSelected());
+
+    // Closing an item that does not hold the current item leaves it current.
+    events.clear();
+    m_widget->collapseItem(m_box->treeItem(5)); // C
+    QCOMPARE(events, QStringList{u"closing C"_s});
+    QCOMPARE(m_box->currentItem(), 0);
 }
 
 void TreeBoxTest::rightButtonMakesItemCurrentOnlyOnPictureOrText() {
