@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <limits>
 
@@ -131,7 +132,7 @@ void EditSession::loadItemForEdit(const QString& id) {
     m_page.编辑框_关键字->setText(rows.readText(QStringLiteral("NKey")));
     m_loadedBody = rows.readText(QStringLiteral("NText"));
     m_page.超级编辑框->setPlainText(m_loadedBody);
-    m_loadedBodyShown = codeText(*m_page.超级编辑框);
+    m_loadedBodyShown = m_page.超级编辑框->document()->toRawText();
     m_lineBreak = lineBreakOf(m_loadedBody);
 }
 
@@ -198,9 +199,10 @@ QString EditSession::storedParentId(const QString& id) const {
     return QString::number(isNumber ? parentId : 0);
 }
 
+// Compared raw, so that a stored line separator the user replaced by a line
+// break counts as an edit, though both are saved as the same line break.
 QString EditSession::bodyText() const {
-    const QString shown = codeText(*m_page.超级编辑框);
-    if (shown == m_loadedBodyShown)
+    if (m_page.超级编辑框->document()->toRawText() == m_loadedBodyShown)
         return m_loadedBody;
     return codeText(*m_page.超级编辑框, m_lineBreak);
 }

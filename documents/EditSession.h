@@ -121,9 +121,10 @@ private:
     // knowledge base), the index names another item and the whole catalogue
     // is rebuilt instead.
     int m_refreshTargetValue = 0;
-    // The body as stored and as the code edit box shows it: a body the user
-    // left as it was is stored again byte for byte, and an edited one keeps
-    // the line break the stored one used.
+    // The body as stored and the code edit box's raw text of it: a body the
+    // user left as it was is stored again byte for byte, and an edited one
+    // writes every line break (line separators too) as the first one the
+    // stored body used.
     QString m_loadedBody;
     QString m_loadedBodyShown;
     QString m_lineBreak;

@@ -87,9 +87,12 @@ void wrapSelection(QPlainTextEdit& box, const QString& prefix, const QString& su
     box.setTextCursor(cursor);
 }
 
+// The raw text ends each line with U+2029 (Enter) or U+2028 (Shift+Enter);
+// both are one line break in a body.
 QString codeText(const QPlainTextEdit& box, const QString& lineBreak) {
     QString text = box.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, lineBreak);
+    text.replace(QChar::LineSeparator, lineBreak);
     return text;
 }
 

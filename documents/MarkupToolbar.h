@@ -40,9 +40,9 @@ QString bareFileName(const QString& path);
 // with always and no selection, prefix and suffix go side by side at the caret.
 void wrapSelection(QPlainTextEdit& box, const QString& prefix, const QString& suffix, bool always);
 
-// The whole text of the code edit box, each line break written as lineBreak.
-// Unlike QPlainTextEdit::toPlainText it keeps every character as typed
-// (no-break spaces stay no-break spaces).
+// The whole text of the code edit box, each line break written as lineBreak,
+// those of Shift+Enter included. Unlike QPlainTextEdit::toPlainText it keeps
+// every other character as typed (no-break spaces stay no-break spaces).
 QString codeText(const QPlainTextEdit& box, const QString& lineBreak = QStringLiteral("\n"));
 
 // Shows an HTML text in the preview box of the edit page.

@@ -96,6 +96,33 @@ private slots:
         QCOMPARE(m_window->childTexts(), QStringList({u"目录甲"_s, u"文档戊"_s, u"新文档"_s}));
     }
 
+    // Shift+Enter breaks the line like Enter, "<br/>" included: the preview
+    // and the stored body get the same line break, never the box's own line
+    // separator character.
+    void shiftEnterBreaksTheLineLikeEnter() {
+        m_window->openKnowledgeBase(m_file->path());
+        m_window->menus().addDocument->trigger();
+        WindowDriver::click(controls().nameBox);
+        WindowDriver::typeText(controls().nameBox, u"换行"_s);
+        QPlainTextEdit* code = controls().codeBox;
+        WindowDriver::click(code);
+        WindowDriver::typeText(code, u"一"_s);
+        QTest::keyClick(code, Qt::Key_Return);
+        WindowDriver::typeText(code, u"二"_s);
+        QTest::keyClick(code, Qt::Key_Return, Qt::ShiftModifier);
+        WindowDriver::typeText(code, u"三"_s);
+        const QString body = u"一<br/>\n二<br/>\n三"_s;
+
+        WindowDriver::clickTab(controls().middleTabs, 1);
+        QCOMPARE(m_window->tempPageText(), body);
+        WindowDriver::clickTab(controls().middleTabs, 0);
+        WindowDriver::click(controls().addButton);
+        QCOMPARE(m_window->message(), u"文档已成功添加"_s);
+        const auto row = m_file->row(m_file->ids().first());
+        QVERIFY(row);
+        QCOMPARE(row->body, body);
+    }
+
     // The context menu's 添加文档 adds below the current directory; after the
     // save the directory, opened again, shows the new document.
     void addDocumentBelowADirectory_data() {

@@ -438,12 +438,12 @@ void EditSessionTest::modificationsStoreTheItemAndShowItAgain() {
     QCOMPARE(fixture.status.messages.last(), u"修改成功"_s);
 }
 
-// Old bodies use CR LF, or mix line breaks, and may hold characters the text
-// box would rewrite; Memo columns hold summaries longer than an edit box
-// takes by default.
+// Old bodies use CR LF, or mix line breaks (a line separator among them),
+// and may hold characters the text box would rewrite; Memo columns hold
+// summaries longer than an edit box takes by default.
 void EditSessionTest::storedTextsComeBackUnchanged() {
     SessionFixture fixture;
-    const QString body = u"第一行\r\n第二\u00a0行\n"_s; // line breaks mixed
+    const QString body = u"第一行\r\n第二\u00a0行\u2028半行\n"_s; // line breaks mixed
     const QString summary(40000, u'摘');
     QVERIFY(fixture.database.connection.execute(updateText(u"4"_s, body)));
     QVERIFY(fixture.database.connection.execute(updateKey(u"4"_s, summary)));
@@ -460,7 +460,18 @@ void EditSessionTest::storedTextsComeBackUnchanged() {
     fixture.page.超级编辑框->moveCursor(QTextCursor::End);
     fixture.page.超级编辑框->insertPlainText(u"第三行"_s);
     fixture.save();
-    QCOMPARE(fixture.stored(u"4"_s)->text, u"第一行\r\n第二\u00a0行\r\n第三行"_s);
+    QCOMPARE(fixture.stored(u"4"_s)->text, u"第一行\r\n第二\u00a0行\r\n半行\r\n第三行"_s);
+
+    // A line separator the user replaced by a line break is an edit too.
+    QVERIFY(fixture.database.connection.execute(updateText(u"4"_s, u"甲\u2028乙"_s)));
+    start(fixture, Start::ContextEdit, 3);
+    QPlainTextEdit* box = fixture.page.超级编辑框;
+    box->moveCursor(QTextCursor::Start);
+    box->moveCursor(QTextCursor::Right);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Return);
+    fixture.save();
+    QCOMPARE(fixture.stored(u"4"_s)->text, u"甲\n乙"_s);
 }
 
 void EditSessionTest::aFailingStatementKeepsTheSession() {

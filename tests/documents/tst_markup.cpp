@@ -202,12 +202,13 @@ void MarkupTest::wrapSelectionWrapsTheSelectionOrInsertsAtTheCaret() {
     QCOMPARE(fixture.text(), result);
 }
 
+// Every character stays as typed but the line separator of Shift+Enter,
+// which is a line break like any other.
 void MarkupTest::codeTextKeepsEveryCharacter() {
     ToolbarFixture fixture;
-    const QString text = u"a\u00a0b\nc\td"_s;
-    fixture.box().setPlainText(text);
-    QCOMPARE(codeText(fixture.box()), text);
-    QCOMPARE(codeText(fixture.box(), QStringLiteral("\r\n")), u"a\u00a0b\r\nc\td"_s);
+    fixture.box().setPlainText(u"a\u00a0b\nc\td\u2028e"_s);
+    QCOMPARE(codeText(fixture.box()), u"a\u00a0b\nc\td\ne"_s);
+    QCOMPARE(codeText(fixture.box(), QStringLiteral("\r\n")), u"a\u00a0b\r\nc\td\r\ne"_s);
 }
 
 void MarkupTest::styleButtonsWrapTheSelectionOnly_data() {
