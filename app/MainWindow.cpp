@@ -272,23 +272,21 @@ void MainWindow::createControls() {
 
 void MainWindow::createStatusBar() {
     MainWindowControls& c = m_controls;
-    c.statusBar = statusBar();
+    auto* bar = new PartedStatusBar;
+    setStatusBar(bar);
+    c.statusBar = bar;
     c.statusBar->setObjectName(QStringLiteral("状态条"));
     c.statusBar->setSizeGripEnabled(false);
     c.statusBar->setFixedHeight(statusBarHeight);
-    const int widths[] = {70, 150, 65, 0};
     const char* texts[] = {"当前知识库:", "", "当前状态:", ""};
     for (int part = 0; part < 4; ++part) {
         auto* label = new QLabel(QString::fromUtf8(texts[part]));
         label->setObjectName(QStringLiteral("状态条_%1").arg(part));
         label->setAccessibleDescription(label->objectName());
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const bool last = part == 3;
-        if (!last)
-            label->setFixedWidth(widths[part]);
-        c.statusBar->addWidget(label, last ? 1 : 0);
         c.statusParts[part] = label;
     }
+    bar->setParts(c.statusParts);
 }
 
 void MainWindow::setTabOrder() {

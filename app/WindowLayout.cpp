@@ -84,3 +84,29 @@ void applyLayout(const MainWindowControls& c, const LayoutValues& v) {
     setWidth(c.previewBrowser, v.previewWidth);
     setHeight(c.previewBrowser, v.previewHeight);
 }
+
+void PartedStatusBar::setParts(const std::array<QLabel*, 4>& parts) {
+    m_parts = parts;
+    for (QLabel* part : m_parts)
+        part->setParent(this);
+    placeParts();
+}
+
+void PartedStatusBar::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    placeParts();
+}
+
+void PartedStatusBar::placeParts() {
+    constexpr int gapAbove = 2;
+    int left = 0;
+    for (std::size_t part = 0; part < m_parts.size(); ++part) {
+        if (!m_parts[part])
+            return;
+        const int right =
+            part < statusPartRightEdges.size() ? statusPartRightEdges[part] : width();
+        m_parts[part]->setGeometry(left, gapAbove, std::max(0, right - left),
+                                   std::max(0, height() - gapAbove));
+        left = right;
+    }
+}

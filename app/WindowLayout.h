@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QSize>
+#include <QStatusBar>
 
+#include <array>
+
+class QLabel;
 struct MainWindowControls;
 
 // The twenty values that re-place the stretchable controls, computed from
@@ -40,3 +44,27 @@ void applyLayout(const MainWindowControls& controls, const LayoutValues& values)
 // The places that no step changes and that the steps build on.
 inline constexpr int nameBoxLeft = 56;
 inline constexpr int middleTabsTop = 56;
+
+// The right edges of the status bar's parts 0 to 2, measured from the bar's
+// left edge; part 3 reaches the bar's right end.
+inline constexpr std::array<int, 3> statusPartRightEdges{70, 220, 285};
+
+// The status bar 状态条, which places its four parts itself: side by side
+// from its left edge, each ending at its right edge, below a gap of 2 pixels
+// that parts them from the controls above. QStatusBar's own layout would put
+// a margin before the first part and the style's spacing between them.
+class PartedStatusBar : public QStatusBar {
+public:
+    using QStatusBar::QStatusBar;
+
+    // Takes the labels as its parts 0 to 3 and places them.
+    void setParts(const std::array<QLabel*, 4>& parts);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeParts();
+
+    std::array<QLabel*, 4> m_parts{};
+};

@@ -2,14 +2,18 @@
 #include "documents/HtmlView.h"
 #include "tests/app/support/ShellFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -79,6 +83,17 @@ QList<QRect> geometries(const MainWindowControls& c) {
     return all;
 }
 
+// Each part of the status bar as the span [left, right) it covers, measured
+// from the bar's left edge.
+QList<QPair<int, int>> statusPartSpans(const MainWindowControls& c) {
+    QList<QPair<int, int>> spans;
+    for (QLabel* part : c.statusParts) {
+        const int left = part->mapTo(c.statusBar, QPoint(0, 0)).x();
+        spans.append({left, left + part->width()});
+    }
+    return spans;
+}
+
 } // namespace
 
 class LayoutTest : public QObject {
@@ -127,6 +142,32 @@ private slots:
         QCOMPARE(c.rightPages->geometry().right() + 1, 1000 - 2);
         QCOMPARE(c.leftTabs->mapTo(&m_shell->window(), QPoint(0, c.leftTabs->height())).y(),
                  clientBottom - 30);
+    }
+
+    // The parts of the status bar end at 70, 220 and 285 from its left edge
+    // and the last one reaches its right end, whatever the style's spacing,
+    // at the first size and after a resize.
+    void statusPartsEndAtTheirEdges_data() {
+        QTest::addColumn<QString>("style");
+        for (const QString& style : QStyleFactory::keys())
+            QTest::newRow(qPrintable(style)) << style;
+    }
+    void statusPartsEndAtTheirEdges() {
+        QFETCH(QString, style);
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(style);
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+        QCoreApplication::processEvents();
+        const MainWindowControls& c = controls();
+        for (const QSize clientArea : {QSize(840, 478), QSize(1000, 600), QSize(840, 478)}) {
+            m_shell->resizeClientArea(clientArea);
+            QCOMPARE(c.statusBar->width(), clientArea.width());
+            const QList<QPair<int, int>> expected{
+                {0, 70}, {70, 220}, {220, 285}, {285, clientArea.width()}};
+            QCOMPARE(statusPartSpans(c), expected);
+            for (QLabel* part : c.statusParts)
+                QVERIFY(part->isVisible() && part->height() > 0);
+        }
     }
 
     void widerOnlyOrTallerOnly() {
