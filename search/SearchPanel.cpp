@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -44,7 +47,8 @@ SearchPanel::SearchPanel(const SearchControls& controls, DatabaseObjects& databa
     m_controls.resultList->viewport()->installEventFilter(this);
     connect(m_controls.searchBox, &QLineEdit::returnPressed, this, &SearchPanel::runSearch);
     connect(m_controls.resultList, &QListWidget::itemSelectionChanged, this,
-            &SearchPanel::entrySelected);
+            &SearchPanel::selectionChanged);
+    connect(m_controls.resultList, &QAbstractItemView::pressed, this, &SearchPanel::entryPressed);
 }
 
 QString SearchPanel::searchExpression() const {
@@ -100,21 +104,22 @@ void SearchPanel::runSearch() {
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
     // A box that is being destroyed is no longer a QLineEdit, and loses its
     // focus without a placeholder.
-    if (watched == m_controls.searchBox && qobject_cast<QLineEdit*>(watched)) {
-        // The box's own context menu takes the focus only for a moment; the
-        // keyword stays while it is open.
-        const bool focusChange =
-            event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
-        if (focusChange && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            showPlaceholder(event->type() == QEvent::FocusOut);
-        return false;
-    }
+    if (watched == m_controls.searchBox && qobject_cast<QLineEdit*>(watched))
+        return searchBoxEvent(event);
     if (watched == m_controls.resultList->viewport()) {
         const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
                                 event->type() == QEvent::MouseButtonDblClick ||
                                 event->type() == QEvent::MouseButtonRelease;
-        if (!mouseEvent || static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        if (!mouseEvent)
             return false;
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                m_leftButtonPressed = button == Qt::LeftButton;
+                m_selectionChangedByPress = false;
+            }
+            return false;
+        }
         // The right button does not select: it acts on the entry last selected.
         if (event->type() == QEvent::MouseButtonRelease)
             rightButtonReleased();
@@ -123,14 +128,93 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// Gaining the focus empties the box for the keyword; losing it discards the
-// keyword and shows the placeholder again.
+namespace {
+
+// The focus changes that the user makes himself. Qt also moves the focus
+// into the box when the page 搜索 is turned to (the page's first focus
+// widget takes it) and when the window is activated again; those leave the
+// placeholder showing, so that it is seen until the user turns to the box.
+bool userFocusesBox(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+           reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+// Key presses that change the text. Enter searches what the box holds, and
+// moving, selecting and copying leave the text as it is.
+bool editsText(const QKeyEvent* key) {
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+        key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut))
+        return true;
+    const QString text = key->text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
+} // namespace
+
+bool SearchPanel::searchBoxEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (userFocusesBox(reason))
+            showPlaceholder(false);
+        break;
+    }
+    case QEvent::FocusOut:
+        // The box's own context menu takes the focus only for a moment; the
+        // keyword stays while it is open.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            showPlaceholder(true);
+        break;
+    // The box may hold the focus with the placeholder showing (see
+    // userFocusesBox). A click into it, or the first text the user enters,
+    // then clears the placeholder before the box takes the event, so the
+    // placeholder never mixes with the keyword.
+    case QEvent::MouseButtonPress:
+        if (m_placeholderShown)
+            showPlaceholder(false);
+        break;
+    case QEvent::KeyPress:
+        if (m_placeholderShown && editsText(static_cast<QKeyEvent*>(event)))
+            showPlaceholder(false);
+        break;
+    case QEvent::InputMethod: {
+        const auto* input = static_cast<QInputMethodEvent*>(event);
+        if (m_placeholderShown &&
+            (!input->commitString().isEmpty() || !input->preeditString().isEmpty()))
+            showPlaceholder(false);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+// Without the placeholder the box is empty for the keyword; with it, any
+// keyword is discarded.
 void SearchPanel::showPlaceholder(bool on) {
     QLineEdit* box = m_controls.searchBox;
     QPalette palette = box->palette();
     palette.setColor(QPalette::Text, on ? placeholderColour : keywordColour);
     box->setPalette(palette);
     box->setText(on ? QStringLiteral(" 搜索...") : QString());
+    m_placeholderShown = on;
+}
+
+// The list tells of a changed selection, but not of a click on the entry
+// already selected; entryPressed shows that one. A keyboard move changes the
+// selection and shows the entry here.
+void SearchPanel::selectionChanged() {
+    m_selectionChangedByPress = true;
+    entrySelected();
+}
+
+// Emitted after the press has selected: every left click on an entry shows
+// it, once.
+void SearchPanel::entryPressed() {
+    if (m_leftButtonPressed && !m_selectionChangedByPress)
+        entrySelected();
+    m_leftButtonPressed = false;
 }
 
 void SearchPanel::entrySelected() {

@@ -53,6 +53,9 @@ private:
     // The checked columns joined by "+", empty when none is checked.
     QString searchExpression() const;
     void showPlaceholder(bool on);
+    bool searchBoxEvent(QEvent* event);
+    void selectionChanged();
+    void entryPressed();
     void entrySelected();
     void rightButtonReleased();
 
@@ -66,4 +69,9 @@ private:
     DatabaseObjects& m_database;
     StatusView& m_status;
     SearchResultActions& m_actions;
+    // The window shows the placeholder until the box first gains the focus.
+    bool m_placeholderShown = true;
+    // Whether the selection changed since the last left-button press on the list.
+    bool m_selectionChangedByPress = false;
+    bool m_leftButtonPressed = false;
 };

@@ -70,6 +70,54 @@ private slots:
         QCOMPARE(controls().searchBox->text(), u" 搜索..."_s);
     }
 
+    // A click on the entry already selected shows its item again, here after
+    // the tree has shown another one.
+    void clickingTheSelectedEntryAgainShowsIt() {
+        searchFor(u"矩阵"_s);
+        m_window->clickResult(u"特征值"_s);
+        QCOMPARE(m_window->tempPageText(), u"<p>对称矩阵的特征值</p>"_s);
+
+        WindowDriver::clickTab(controls().leftTabs, 0);
+        m_window->toggleItem(u"线性代数"_s);
+        m_window->clickItem(u"向量"_s);
+        QCOMPARE(m_window->tempPageText(), u"<p>向量空间</p>"_s);
+
+        WindowDriver::clickTab(controls().leftTabs, 1);
+        m_window->clickResult(u"特征值"_s);
+        QCOMPARE(m_window->tempPageText(), u"<p>对称矩阵的特征值</p>"_s);
+        QCOMPARE(m_window->viewText(), u"对称矩阵的特征值"_s);
+    }
+
+    // Turning to page 搜索 moves the focus into the search box, but only the
+    // user's own click clears the placeholder.
+    void turningToTheSearchPageKeepsThePlaceholder() {
+        m_window->openKnowledgeBase(m_file->path());
+        m_window->clickItem(u"线性代数"_s);
+        QLineEdit* box = controls().searchBox;
+        WindowDriver::clickTab(controls().leftTabs, 1);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->text(), u" 搜索..."_s);
+        QCOMPARE(box->palette().color(QPalette::Text), QColor(0xC0, 0xC0, 0xC0));
+
+        WindowDriver::click(box);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(box->palette().color(QPalette::Text), QColor(0, 0, 0));
+    }
+
+    // Typing into the box that the page change focused replaces the
+    // placeholder: the keyword is what the user typed.
+    void typingReplacesThePlaceholder() {
+        m_window->openKnowledgeBase(m_file->path());
+        m_window->clickItem(u"线性代数"_s);
+        QLineEdit* box = controls().searchBox;
+        WindowDriver::clickTab(controls().leftTabs, 1);
+        WindowDriver::typeText(box, u"特征"_s);
+        QCOMPARE(box->text(), u"特征"_s);
+        QCOMPARE(box->palette().color(QPalette::Text), QColor(0, 0, 0));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(m_window->resultTexts(), QStringList({u"特征值"_s}));
+    }
+
     // The right button acts on the entry last selected, wherever it is
     // released, and opens that item for modification.
     void rightButtonOpensTheSelectedEntryForModification() {

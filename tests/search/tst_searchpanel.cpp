@@ -9,12 +9,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -117,7 +119,13 @@ private slots:
     void rightButtonWhileEditingIsRefused();
     void entriesThatShowNothing();
     void refillingRaisesNoSelection();
+    void everyClickShowsItsEntry();
     void focusChangesDiscardTheKeyword();
+    void onlyTheUsersFocusClearsThePlaceholder_data();
+    void onlyTheUsersFocusClearsThePlaceholder();
+    void firstInputClearsThePlaceholder_data();
+    void firstInputClearsThePlaceholder();
+    void enterSearchesTheShownPlaceholder();
 
 private:
     void openKnowledgeBase();
@@ -174,7 +182,7 @@ void SearchPanelTest::addDocument(const QString& name, const QString& summary,
 // user does.
 void SearchPanelTest::search(const QString& keyword) {
     m_page->otherBox->setFocus();
-    m_page->searchBox->setFocus();
+    QTest::mouseClick(m_page->searchBox, Qt::LeftButton);
     QVERIFY(m_page->searchBox->hasFocus());
     typeText(m_page->searchBox, keyword);
     QCOMPARE(m_page->searchBox->text(), keyword);
@@ -374,9 +382,25 @@ void SearchPanelTest::refillingRaisesNoSelection() {
     QVERIFY(m_actions->modifySessions.isEmpty());
 }
 
+// The selection is taken on every click, also of the entry already
+// selected; a keyboard move shows the new entry. Each shows once.
+void SearchPanelTest::everyClickShowsItsEntry() {
+    openKnowledgeBase();
+    addDocument(QStringLiteral("第一"), QString(), QStringLiteral("文"));
+    addDocument(QStringLiteral("第二"), QString(), QStringLiteral("文"));
+    search(QStringLiteral("文"));
+    m_page->clickEntry(0, Qt::LeftButton);
+    m_page->clickEntry(0, Qt::LeftButton);
+    QCOMPARE(m_actions->shownItems, QStringList({"1", "1"}));
+    QTest::keyClick(m_page->resultList, Qt::Key_Down);
+    QCOMPARE(m_actions->shownItems, QStringList({"1", "1", "2"}));
+    m_page->clickEntry(0, Qt::LeftButton);
+    QCOMPARE(m_actions->shownItems, QStringList({"1", "1", "2", "1"}));
+}
+
 void SearchPanelTest::focusChangesDiscardTheKeyword() {
     QLineEdit* box = m_page->searchBox;
-    box->setFocus();
+    QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->text(), QString());
     QCOMPARE(box->palette().color(QPalette::Text), black);
     typeText(box, QStringLiteral("关键词"));
@@ -389,9 +413,82 @@ void SearchPanelTest::focusChangesDiscardTheKeyword() {
     QCOMPARE(box->text(), QStringLiteral(" 搜索..."));
     QCOMPARE(box->palette().color(QPalette::Text), middleGrey);
 
-    box->setFocus();
+    QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->text(), QString());
     QCOMPARE(box->palette().color(QPalette::Text), black);
+}
+
+void SearchPanelTest::onlyTheUsersFocusClearsThePlaceholder_data() {
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("mouse") << Qt::MouseFocusReason << true;
+    QTest::newRow("tab") << Qt::TabFocusReason << true;
+    QTest::newRow("backtab") << Qt::BacktabFocusReason << true;
+    QTest::newRow("shortcut") << Qt::ShortcutFocusReason << true;
+    QTest::newRow("page turned") << Qt::OtherFocusReason << false;
+    QTest::newRow("window activated") << Qt::ActiveWindowFocusReason << false;
+}
+
+// Focus that the program or the window system moves into the box leaves the
+// placeholder; a later click into the box clears it.
+void SearchPanelTest::onlyTheUsersFocusClearsThePlaceholder() {
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, cleared);
+    QLineEdit* box = m_page->searchBox;
+    box->setFocus(reason);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->text(), cleared ? QString() : QStringLiteral(" 搜索..."));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(box->palette().color(QPalette::Text), black);
+}
+
+void SearchPanelTest::firstInputClearsThePlaceholder_data() {
+    QTest::addColumn<std::function<void(QLineEdit*)>>("input");
+    QTest::addColumn<QString>("text");
+    const auto key = [](Qt::Key code) {
+        return std::function<void(QLineEdit*)>(
+            [code](QLineEdit* box) { QTest::keyClick(box, code); });
+    };
+    const auto inputMethod = [](const QString& preedit, const QString& commit) {
+        return std::function<void(QLineEdit*)>([preedit, commit](QLineEdit* box) {
+            QInputMethodEvent event(preedit, {});
+            event.setCommitString(commit);
+            QApplication::sendEvent(box, &event);
+        });
+    };
+    QTest::newRow("typed") << std::function<void(QLineEdit*)>([](QLineEdit* box) {
+        typeText(box, "词");
+    }) << "词";
+    QTest::newRow("backspace") << key(Qt::Key_Backspace) << "";
+    QTest::newRow("delete") << key(Qt::Key_Delete) << "";
+    QTest::newRow("input method commit") << inputMethod({}, "矩阵") << "矩阵";
+    QTest::newRow("input method preedit") << inputMethod("ju", {}) << "";
+    QTest::newRow("moving leaves it") << key(Qt::Key_Left) << " 搜索...";
+}
+
+// In a box that holds the focus with the placeholder showing, the first
+// input that changes the text replaces the placeholder.
+void SearchPanelTest::firstInputClearsThePlaceholder() {
+    QFETCH(std::function<void(QLineEdit*)>, input);
+    QFETCH(QString, text);
+    QLineEdit* box = m_page->searchBox;
+    box->setFocus(Qt::OtherFocusReason);
+    input(box);
+    QCOMPARE(box->text(), text);
+    if (text != QStringLiteral(" 搜索..."))
+        QCOMPARE(box->palette().color(QPalette::Text), black);
+}
+
+// Enter searches what the box holds, the placeholder too.
+void SearchPanelTest::enterSearchesTheShownPlaceholder() {
+    openKnowledgeBase();
+    addDocument(QStringLiteral(" 搜索... 的用法"), QString(), QStringLiteral(" 搜索... 的用法"));
+    addDocument(QStringLiteral("搜索"), QString(), QStringLiteral("搜索"));
+    m_page->searchBox->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_page->searchBox, Qt::Key_Return);
+    QCOMPARE(m_page->entries(), QList<Entry>({{QStringLiteral(" 搜索... 的用法"), 1}}));
+    QCOMPARE(m_page->searchBox->text(), QStringLiteral(" 搜索..."));
 }
 
 QTEST_MAIN(SearchPanelTest)
