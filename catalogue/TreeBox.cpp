@@ -105,7 +105,8 @@ public:
 } // namespace
 
 TreeBox::TreeBox(QTreeWidget& widget, QList<QIcon> pictures)
-    : QObject(&widget), m_widget(widget), m_pictures(std::move(pictures)) {
+    : QObject(&widget), m_widget(widget), m_viewport(widget.viewport()),
+      m_pictures(std::move(pictures)) {
     m_widget.clear();
     m_widget.setColumnCount(1);
     m_widget.setHeaderHidden(true);
@@ -137,13 +138,13 @@ TreeBox::TreeBox(QTreeWidget& widget, QList<QIcon> pictures)
     // Drags are the tree box's own: the widget's drag machinery stays off,
     // and the viewport's drag events all go through the event filter.
     m_dragSource = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    m_widget.viewport()->setAcceptDrops(true);
-    m_dropIndicator = new QRubberBand(QRubberBand::Rectangle, m_widget.viewport());
+    m_viewport->setAcceptDrops(true);
+    m_dropIndicator = new QRubberBand(QRubberBand::Rectangle, m_viewport);
     m_dropIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropIndicator->hide();
 
     m_widget.installEventFilter(this);
-    m_widget.viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     connect(&m_widget, &QTreeWidget::currentItemChanged, this, &TreeBox::currentItemChanged);
     connect(&m_widget, &QTreeWidget::itemExpanded, this, &TreeBox::itemExpanded);
     connect(&m_widget, &QTreeWidget::itemCollapsed, this, &TreeBox::itemCollapsed);
@@ -475,14 +476,14 @@ bool TreeBox::eventFilter(QObject* watched, QEvent* event) {
             return keyPress(static_cast<QKeyEvent*>(event));
         return false;
     }
-    if (watched != m_widget.viewport())
+    if (watched != m_viewport)
         return false;
     if (isMouseEvent(event)) {
         // The change of the current item that a click makes is raised once
         // Qt has finished with the click: a handler may rebuild the tree.
         Change change(*this);
         if (!mouseEvent(*static_cast<QMouseEvent*>(event)) && !viewportHandling(m_widget, event))
-            static_cast<QObject*>(m_widget.viewport())->event(event);
+            static_cast<QObject*>(m_viewport)->event(event);
         return true;
     }
     switch (event->type()) {

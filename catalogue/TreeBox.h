@@ -15,6 +15,7 @@ class QMouseEvent;
 class QRubberBand;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 class QStyle;
 class TreeBoxItem;
 
@@ -155,6 +156,9 @@ private:
     void showDropIndicator(int targetIndex);
 
     QTreeWidget& m_widget;
+    // The widget's viewport, kept so that events reaching it while the
+    // widget is being destroyed are told apart without calling the widget.
+    QWidget* m_viewport;
     QList<QIcon> m_pictures;
     QStyle* m_style = nullptr;
     int m_count = 0;

@@ -138,7 +138,19 @@ struct Fixture {
                 return i;
         return -1;
     }
-    void select(const QString& text) { widget->setCurrentItem(box->treeItem(indexOf(text))); }
+    // A point on the item's label (its picture and text), scrolled into sight.
+    QPoint labelPoint(const QString& text) const {
+        QTreeWidgetItem* item = box->treeItem(indexOf(text));
+        widget->scrollToItem(item);
+        const QRect cell = widget->visualItemRect(item);
+        if (cell.isEmpty())
+            QTest::qFail(qPrintable(u"out of sight: "_s + text), __FILE__, __LINE__);
+        return QPoint(cell.left() + 24, cell.center().y());
+    }
+    // A click on the item's label, as the user selects it.
+    void select(const QString& text) {
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, labelPoint(text));
+    }
     void expand(const QString& text) { widget->expandItem(box->treeItem(indexOf(text))); }
 
     // The stored NFID of the item, none when it is gone.
@@ -336,15 +348,11 @@ void ReorganisationTest::adjustModeTakesClickedItems() {
     Fixture f;
     f.select(u"文档H"_s);
     f.menu.manualAdjust->trigger();
-    auto onText = [&f](const QString& item) {
-        const QRect cell = f.widget->visualItemRect(f.box->treeItem(f.indexOf(item)));
-        return QPoint(cell.left() + 24, cell.center().y());
-    };
 
     // The right button on another item offers the move into it first; the
     // menu then opens for it.
     f.prompts.answerYesNo(false);
-    QTest::mouseClick(f.widget->viewport(), Qt::RightButton, {}, onText(u"目录E"_s));
+    QTest::mouseClick(f.widget->viewport(), Qt::RightButton, {}, f.labelPoint(u"目录E"_s));
     QCOMPARE(f.prompts.asked(),
              QStringList{u"真的要将【文档H】移动到【目录E】内吗？|调整位置|information"_s});
     QVERIFY(f.menu.menu->isVisible());
@@ -353,7 +361,7 @@ void ReorganisationTest::adjustModeTakesClickedItems() {
     // A click of the left button, answered Yes, rebuilds the tree once the
     // tree box has handled the click: no row stays highlighted.
     f.prompts.answerYesNo(true);
-    QTest::mouseClick(f.widget->viewport(), Qt::LeftButton, {}, onText(u"目录A"_s));
+    QTest::mouseClick(f.widget->viewport(), Qt::LeftButton, {}, f.labelPoint(u"目录A"_s));
     QCOMPARE(f.prompts.asked().last(),
              u"真的要将【文档H】移动到【目录A】内吗？|调整位置|information"_s);
     QCOMPARE(f.storedParent(8), u"1"_s);
@@ -366,11 +374,11 @@ void ReorganisationTest::adjustModeTakesClickedItems() {
     f.select(u"目录E"_s);
     f.menu.manualAdjust->trigger();
     f.prompts.answerYesNo(true);
-    QTest::mousePress(f.widget->viewport(), Qt::RightButton, {}, onText(u"目录A"_s));
+    QTest::mousePress(f.widget->viewport(), Qt::RightButton, {}, f.labelPoint(u"目录A"_s));
     QCOMPARE(f.prompts.asked().last(),
              u"真的要将【目录E】移动到【目录A】内吗？|调整位置|information"_s);
     QCOMPARE(f.storedParent(5), u"1"_s);
-    QTest::mouseRelease(f.widget->viewport(), Qt::RightButton, {}, onText(u"目录A"_s));
+    QTest::mouseRelease(f.widget->viewport(), Qt::RightButton, {}, f.labelPoint(u"目录A"_s));
     QVERIFY(!f.menu.menu->isVisible());
     const QRect row = f.widget->visualItemRect(f.box->treeItem(f.indexOf(u"目录A"_s)));
     QTest::mouseClick(f.widget->viewport(), Qt::LeftButton, {},
