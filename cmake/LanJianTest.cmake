@@ -29,19 +29,30 @@ function(lanjian_add_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
   target_compile_definitions(${name} PRIVATE LANJIAN_FIXTURES="${LANJIAN_FIXTURES}")
   add_test(NAME ${name} COMMAND ${name})
+  set_property(GLOBAL APPEND PROPERTY LANJIAN_TEST_TARGETS ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
     TIMEOUT 900)
 endfunction()
 
+# A subsystem's support/ folder is built once, as a library that each of its
+# test programs links.
 function(lanjian_add_subsystem_tests subsystem)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/tst_*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/support/*.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/support/*.h)
+  set(libraries lanjian_${subsystem} ${ARGN})
+  if(support MATCHES "\\.cpp")
+    set(support_library lanjian_${subsystem}_test_support)
+    add_library(${support_library} STATIC ${support})
+    target_link_libraries(${support_library} PUBLIC Qt6::Test ${libraries})
+    target_compile_definitions(${support_library} PUBLIC LANJIAN_FIXTURES="${LANJIAN_FIXTURES}")
+    set(libraries ${support_library})
+    set(support)
+  endif()
   foreach(test ${tests})
     get_filename_component(base ${test} NAME_WE)
     string(REGEX REPLACE "^tst_" "" base ${base})
-    lanjian_add_test(${subsystem}_${base} SOURCES ${test} ${support}
-                     LIBRARIES lanjian_${subsystem} ${ARGN})
+    lanjian_add_test(${subsystem}_${base} SOURCES ${test} ${support} LIBRARIES ${libraries})
   endforeach()
 endfunction()
