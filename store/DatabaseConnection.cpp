@@ -1,5 +1,6 @@
 #include "store/DatabaseConnection.h"
 
+#include "store/FileKind.h"
 #include "store/sql/ConnectionImpl.h"
 
 DatabaseConnection::DatabaseConnection() : d(std::make_unique<Impl>()) {}
@@ -11,6 +12,10 @@ bool DatabaseConnection::open(const QString& file, const QString& password) {
     return d->attempt([&] {
         if (!password.isEmpty())
             throw sql::failures::passwordNotSupported();
+        // A FIFO, socket or device is refused before anything opens it: the
+        // open of a FIFO would wait for a writer.
+        if (const QString reason = notRegularFileReason(file); !reason.isEmpty())
+            throw sql::failures::cannotOpen(file, reason);
         d->engine = std::make_unique<sql::Engine>(file);
         ++d->generation;
     });

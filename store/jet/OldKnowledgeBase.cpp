@@ -2,6 +2,7 @@
 
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseConnection.h"
+#include "store/FileKind.h"
 #include "store/RecordSet.h"
 #include "store/Statements.h"
 #include "store/StatusView.h"
@@ -163,8 +164,7 @@ QString readOldItems(QFile& original, JetTable& table) {
     return {};
 }
 
-Conversion convert(QFile& original) {
-    const QString path = original.fileName();
+Conversion convert(QFile& original, const QString& path) {
     JetTable table;
     const QString readFailure = readOldItems(original, table);
     original.close(); // before it is renamed
@@ -212,14 +212,17 @@ Conversion convert(QFile& original) {
 
 OldKnowledgeBaseConversion convertOldKnowledgeBase(const QString& path, StatusView& view,
                                                    QString& report) {
-    QFile original(path);
-    if (!original.open(QIODevice::ReadOnly) || !isJetDatabase(original.peek(32)))
+    // Only a regular file can be an old knowledge base; anything else (a FIFO
+    // whose open would wait for a writer, a device) is left to the opener,
+    // which refuses it.
+    QFile original;
+    if (!openRegularFileForReading(original, path) || !isJetDatabase(original.peek(32)))
         return OldKnowledgeBaseConversion::NotOldFormat;
 
     const QString name = QFileInfo(path).fileName();
     const BusyScope busy(view);
     view.showStatus(QStringLiteral("正在转换旧版知识库【") + name + QStringLiteral("】..."));
-    const Conversion conversion = convert(original);
+    const Conversion conversion = convert(original, path);
     if (!conversion.failure.isEmpty()) {
         view.showStatus(QStringLiteral("旧版知识库【") + name + QStringLiteral("】转换失败：") +
                         conversion.failure);

@@ -12,6 +12,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 // Receives the addresses the program asks the desktop to open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -201,6 +208,40 @@ private slots:
 
         QVERIFY(window.close());
         QVERIFY(!m_shell->context().database().connection.isConnected());
+    }
+
+    // A FIFO in the place of the last knowledge base fails at once and shows
+    // nothing, as a missing file does. Should the open wait for a writer, a
+    // watchdog feeds it end-of-file after a generous while, so that the test
+    // fails instead of hanging.
+    void fifoInPlaceOfTheKnowledgeBaseShowsNothing() {
+        const QByteArray fifo =
+            QFile::encodeName(m_shell->runDirectory() + QStringLiteral("/管道.db"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        m_shell->writeSettings("[岚笺学习机]\n知识库=管道.db\n");
+        std::atomic<bool> opening{true};
+        std::atomic<bool> fed{false};
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (opening && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            while (opening) {
+                if (const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                    writer >= 0) {
+                    fed = true;
+                    ::close(writer);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        MainWindow& window = m_shell->showWindow();
+        opening = false;
+        watchdog.join();
+        QVERIFY2(!fed, "the start-up open waited on the FIFO");
+        QVERIFY(!m_shell->context().database().connection.isConnected());
+        QCOMPARE(fileNamePart(), QString());
+        QCOMPARE(window.controls().statusParts[3]->text(), QString());
+        QVERIFY(!QFileInfo::exists(m_shell->runDirectory() + QStringLiteral("/Data/backup")));
     }
 };
 

@@ -8,10 +8,19 @@
 #include "tests/support/RecordingViews.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +46,60 @@ void exerciseStatements(DatabaseObjects& database) {
     database.connection.execute(deleteItem("31"));
 }
 
+// What a start-up open of a knowledge base showed.
+struct StartupOpen {
+    bool returned = false; // false: it blocked until the watchdog fed it
+    bool opened = false;
+    bool connected = false;
+    QStringList messages;
+    QStringList names;
+    int indexCount = 0;
+};
+
+// Opens runDirectory/name as at start-up, on its own thread and objects. An
+// open that blocks on a FIFO is fed an end of file over and over until it
+// returns, so that a hang fails the test instead of stopping it.
+StartupOpen openAtStartup(const QString& runDirectory, const QString& name) {
+    auto open = std::async(std::launch::async, [=] {
+        DatabaseObjects database;
+        RecordingKnowledgeBaseView view;
+        StartupOpen result;
+        result.opened = openStartupKnowledgeBase(database, runDirectory, name, view);
+        result.connected = database.connection.isConnected();
+        result.messages = view.messages;
+        result.names = view.names;
+        result.indexCount = view.indexCount;
+        return result;
+    });
+    const bool returned = open.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const QByteArray path = QFile::encodeName(runDirectory + QLatin1Char('/') + name);
+    while (open.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    StartupOpen result = open.get();
+    result.returned = returned;
+    return result;
+}
+
+// Puts a Unix domain socket at path; the descriptor, or -1.
+int bindSocketAt(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof(address.sun_path)))
+        return -1;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socket >= 0 &&
+        ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
 } // namespace
 
 class DamagedFilesTest : public QObject {
@@ -47,6 +110,8 @@ private slots:
     void damagedFileIsRefusedUntouched_data();
     void damagedFileIsRefusedUntouched();
     void otherFilesFailSilently();
+    void oddFilesFailAtOnceAsAMissingOne_data();
+    void oddFilesFailAtOnceAsAMissingOne();
     void seededMutationsNeverCrash();
 
 private:
@@ -75,6 +140,61 @@ void DamagedFilesTest::otherFilesFailSilently() {
     RecordingKnowledgeBaseView view;
     QVERIFY(!openKnowledgeBase(database, path, view));
     QVERIFY(view.messages.isEmpty());
+}
+
+void DamagedFilesTest::oddFilesFailAtOnceAsAMissingOne_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("link to /dev/null") << "/dev/null";
+    QTest::newRow("link to /dev/zero") << "/dev/zero";
+    QTest::newRow("link to a knowledge base") << "link";
+}
+
+// Whatever sits at the knowledge base's path, start-up returns at once: a
+// FIFO, a socket, a directory or a device fails silently as a missing file
+// does, without anything written beside it; a link to a knowledge base opens.
+void DamagedFilesTest::oddFilesFailAtOnceAsAMissingOne() {
+    QFETCH(QString, kind);
+    QTemporaryDir runDirectory;
+    const QString name = "怪.db";
+    const QString path = runDirectory.filePath(name);
+    int socket = -1;
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "socket")
+        QVERIFY((socket = bindSocketAt(path)) >= 0);
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind.startsWith("/dev/"))
+        QVERIFY(QFile::link(kind, path));
+    else if (kind == "link")
+        QVERIFY(writeBytes(runDirectory.filePath("真.db"), m_sound) && QFile::link("真.db", path));
+
+    const StartupOpen open = openAtStartup(runDirectory.path(), name);
+    if (socket >= 0)
+        ::close(socket);
+    QVERIFY2(open.returned, "the open blocked");
+    QVERIFY(open.messages.isEmpty());
+    if (kind == "link") {
+        QVERIFY(open.opened && open.connected);
+        QCOMPARE(open.names, QStringList{name});
+        QVERIFY(QFileInfo(path).isSymLink());
+        return;
+    }
+    QVERIFY(!open.opened);
+    QVERIFY(!open.connected);
+    QVERIFY(open.names.isEmpty());
+    QCOMPARE(open.indexCount, 0);
+    // Nothing was made beside it: no journal, no backup, no conversion.
+    QStringList expected;
+    if (kind != "missing")
+        expected << name;
+    QCOMPARE(
+        QDir(runDirectory.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        expected);
 }
 
 void DamagedFilesTest::damagedFileIsRefusedUntouched_data() {

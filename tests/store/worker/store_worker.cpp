@@ -5,8 +5,12 @@
 // Usage: store_worker <knowledge base> <tag> <first sequence> <saves> <seed>
 // The worker only touches items whose titles carry its tag, so that several
 // workers can share one file.
+// store_worker backup <knowledge base> <run directory> <yyyy-MM-dd> makes
+// that day's backup instead, as an instance starting up does; it exits with
+// 0 on success, else with 1 and the reason on stderr.
 
 #include "SaveLog.h"
+#include "store/Backup.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 
@@ -58,6 +62,12 @@ QString idOfTitle(DatabaseObjects& database, const QString& title) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
+    if (arguments.size() == 5 && arguments[1] == QLatin1String("backup")) {
+        const QString reason = backUpKnowledgeBase(arguments[2], arguments[3],
+                                                   QDate::fromString(arguments[4], Qt::ISODate));
+        std::fputs(qPrintable(reason), stderr);
+        return reason.isEmpty() ? 0 : 1;
+    }
     if (arguments.size() != 6) {
         std::fputs("usage: store_worker <file> <tag> <first sequence> <saves> <seed>\n", stderr);
         return 2;
