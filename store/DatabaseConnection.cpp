@@ -38,6 +38,10 @@ bool DatabaseConnection::isConnected() const {
     return d->engine != nullptr;
 }
 
+bool DatabaseConnection::hasForeignTriggers() const {
+    return d->engine && d->engine->hasForeignTriggers();
+}
+
 QString DatabaseConnection::errorText() const {
     return d->errorText;
 }

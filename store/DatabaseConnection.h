@@ -18,7 +18,8 @@ public:
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
 
     // Closes the open file, if any, then opens an existing knowledge base for
-    // reading and writing. Never creates a file. A non-empty password fails.
+    // reading and writing. Never creates a file, and writes nothing to it. A
+    // non-empty password fails.
     bool open(const QString& file, const QString& password);
     // Closes the open file, if any; may be called any number of times.
     void close();
@@ -27,6 +28,10 @@ public:
     // unless it runs inside runInTransaction().
     bool execute(const QString& statement);
     bool isConnected() const;
+    // The open file carries triggers that this program did not make, which
+    // could act inside its statements: the file is open for reading only,
+    // and every statement that would write fails.
+    bool hasForeignTriggers() const;
     // "Description: …\r\nState: …, Native: …, Source: …\r\n" for the last
     // failing operation; empty when the last operation succeeded.
     QString errorText() const;

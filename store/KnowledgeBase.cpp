@@ -79,6 +79,8 @@ bool openKnowledgeBase(DatabaseObjects& database, const QString& path, Knowledge
     database.secondaryRecordSet.setConnection(&database.connection);
     view.showKnowledgeBaseName(fileNameOf(path));
     view.indexCatalogue();
+    if (database.connection.hasForeignTriggers())
+        view.showStatus(QStringLiteral("此知识库带有外来的触发器，已以只读方式打开"));
     if (!conversionReport.isEmpty())
         view.showStatus(conversionReport);
     if (!runDirectory.isEmpty()) {

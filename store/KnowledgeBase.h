@@ -22,9 +22,10 @@ QString fileNameOf(const QString& path);
 
 // Opens the knowledge base file at path (an old program's file is converted
 // first), binds both record sets to the connection, shows the file name and
-// indexes the catalogue. Given a runDirectory, it then makes the day's backup
-// there (see backUpKnowledgeBase); a failed backup is reported, the open
-// stands. On failure it returns false and leaves no knowledge base open; the
+// indexes the catalogue; a file with triggers of another program opens for
+// reading only, and it says so. Given a runDirectory, it then makes the day's
+// backup there (see backUpKnowledgeBase); a failed backup is reported, the
+// open stands. On failure it returns false and leaves no knowledge base open; the
 // view keeps what it showed, and only a damaged file is reported.
 bool openKnowledgeBase(DatabaseObjects& database, const QString& path, KnowledgeBaseView& view,
                        const QString& runDirectory = QString());

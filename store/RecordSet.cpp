@@ -64,7 +64,7 @@ void RecordSet::open(const QString& statement) {
         result->generation = connection.generation;
         result->plan = engine.planSelect(statement);
         if (result->plan.yieldsWholeTable) {
-            // Exact at once from the table's row counter; rows come as read.
+            // Exact at once, counted from the table; rows come as read.
             const sql::TableSize size = engine.tableSize(result->plan.table);
             result->count = size.rows;
             result->highestRowid = size.highestRowid;

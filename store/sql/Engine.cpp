@@ -1,5 +1,6 @@
 #include "store/sql/Engine.h"
 
+#include "resources/EmptyDatabaseImage.h"
 #include "store/sql/Parser.h"
 #include "store/sql/SqlFailure.h"
 
@@ -18,10 +19,29 @@ const QByteArray savepoint = "lanjian_transaction";
 
 Engine::Engine(const QString& file) : m_database(SqliteDatabase::open(file)) {
     try {
-        m_catalogue.load(*m_database);
+        loadCatalogue();
+        m_ownFile = m_database->applicationId() == knowledgeBaseApplicationId;
     } catch (const SqlFailure& failure) {
         throw failures::cannotOpen(file, failure.description, failure.native);
     }
+}
+
+void Engine::loadCatalogue() {
+    m_catalogue.load(*m_database);
+    if (!m_catalogue.hasForeignTriggers() || m_foreignTriggers)
+        return;
+    m_foreignTriggers = true;
+    // SQLite itself then refuses every write too; the engine refuses first.
+    m_database->run("PRAGMA query_only = ON");
+}
+
+void Engine::prepareWrite() {
+    if (m_database->schemaVersion() != m_catalogue.schemaVersion())
+        loadCatalogue();
+    if (m_foreignTriggers)
+        throw failures::foreignTriggers();
+    if (m_ownFile && m_catalogue.needsUpkeep())
+        m_catalogue.upkeep(*m_database);
 }
 
 void Engine::execute(const QString& statement) {
@@ -32,7 +52,10 @@ void Engine::execute(const QString& statement) {
         m_database->query(plan.rows.sql, plan.rows.parameters);
         return;
     }
+    if (m_foreignTriggers)
+        throw failures::foreignTriggers();
     auto change = [&] {
+        prepareWrite();
         std::visit(Overloaded{
                        [&](const CreateTable& create) {
                            m_catalogue.createTable(*m_database, create, statement);
@@ -120,8 +143,10 @@ void Engine::begin() {
     checkTransactionAlive();
     if (m_transactionDepth == 0)
         finishReadTransaction();
-    m_database->run(m_transactionDepth == 0 ? QByteArray("BEGIN IMMEDIATE")
-                                            : "SAVEPOINT " + savepoint);
+    // A file open for reading only takes no write lock: its transactions
+    // only read.
+    const QByteArray start = m_foreignTriggers ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE";
+    m_database->run(m_transactionDepth == 0 ? start : "SAVEPOINT " + savepoint);
     ++m_transactionDepth;
 }
 
@@ -144,13 +169,13 @@ void Engine::rollback() {
             m_database->run("RELEASE " + savepoint);
         }
     } catch (const SqlFailure&) {
-        m_catalogue.load(*m_database);
+        loadCatalogue();
         if (outermost)
             startReadTransaction();
         throw;
     }
     // A Create Table that was rolled back must leave the catalogue too.
-    m_catalogue.load(*m_database);
+    loadCatalogue();
     if (outermost)
         startReadTransaction();
 }

@@ -15,11 +15,16 @@ namespace sql {
 // SqlFailure when it fails.
 class Engine {
 public:
+    // Opens the file and reads what the engine needs to know of it; writes
+    // nothing to it.
     explicit Engine(const QString& file);
 
     // Parses and runs one statement; each runs as its own transaction unless
     // a transaction is open. A Select is only checked.
     void execute(const QString& statement);
+    // The file carries triggers that the engine did not make: it is open for
+    // reading only, and every statement that would write fails.
+    bool hasForeignTriggers() const { return m_foreignTriggers; }
     // Parses a Select and plans its result; refuses other statements.
     SelectPlan planSelect(const QString& statement);
     // The rowids of plan.rows.
@@ -48,6 +53,13 @@ private:
     // SQLite rolls a whole transaction back on some failures; the statements
     // that follow must not then run on their own.
     void checkTransactionAlive() const;
+    // Reads the catalogue, and turns to reading only when the file has
+    // foreign triggers.
+    void loadCatalogue();
+    // Inside the transaction of a write, before it: catches up with a schema
+    // that another process changed, refuses to write beside foreign
+    // triggers, and in a file the engine made adds what it keeps there.
+    void prepareWrite();
     std::vector<qint64> collect(Query query);
     // The read transaction of a reading stretch; failures only cost speed,
     // since every read also works on its own.
@@ -56,6 +68,8 @@ private:
 
     std::unique_ptr<SqliteDatabase> m_database;
     TableCatalogue m_catalogue;
+    bool m_ownFile = false; // made by this program: its application id
+    bool m_foreignTriggers = false;
     int m_transactionDepth = 0;
     int m_readingDepth = 0;
 };

@@ -134,6 +134,16 @@ SqlFailure nestedTooDeeply() {
     return make(QStringLiteral("SQL 语句有语法错误：表达式嵌套太深。"), "42000");
 }
 
+SqlFailure statementTimedOut(int seconds) {
+    return make(QStringLiteral("语句运行超时（超过 %1 秒），已被中止。").arg(seconds), "HYT00",
+                SQLITE_INTERRUPT);
+}
+
+SqlFailure foreignTriggers() {
+    return make(QStringLiteral("知识库带有外来的触发器，只能读取，不能修改。"), "25006",
+                SQLITE_READONLY);
+}
+
 SqlFailure fromSqlite(int extendedCode, const QString& message) {
     if (extendedCode == SQLITE_CONSTRAINT_CHECK && message.startsWith(checkFailedPrefix)) {
         // "lanjian_<check>:<column>", see the column constraints of TableCatalogue.

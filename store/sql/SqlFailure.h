@@ -47,6 +47,11 @@ SqlFailure connectionChangedInTransaction();
 SqlFailure transactionLost();
 SqlFailure outOfMemory();
 SqlFailure nestedTooDeeply();
+// A statement stopped because it ran longer than the engine allows.
+SqlFailure statementTimedOut(int seconds);
+// A write to a file that is open for reading only because it carries
+// triggers that the engine did not make.
+SqlFailure foreignTriggers();
 // A failure that SQLite reported: its extended result code and message.
 SqlFailure fromSqlite(int extendedCode, const QString& message);
 

@@ -3,9 +3,13 @@
 #include "store/sql/LikeMatcher.h"
 #include "store/sql/SqlFailure.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace sql {
 
@@ -100,7 +104,8 @@ void Query::bind(const std::vector<SqlValue>& parameters) {
 Query::Query(Query&& other) noexcept
     : m_database(other.m_database), m_sql(std::move(other.m_sql)),
       m_statement(std::exchange(other.m_statement, nullptr)),
-      m_boundTexts(std::move(other.m_boundTexts)) {}
+      m_boundTexts(std::move(other.m_boundTexts)), m_timeLimited(other.m_timeLimited),
+      m_started(other.m_started), m_deadline(other.m_deadline) {}
 
 Query::~Query() {
     if (!m_statement)
@@ -111,11 +116,20 @@ Query::~Query() {
 }
 
 bool Query::next() {
+    if (!m_started) {
+        m_started = true;
+        m_deadline = m_timeLimited ? QDeadlineTimer(statementTimeLimit, Qt::PreciseTimer)
+                                   : QDeadlineTimer(QDeadlineTimer::Forever);
+    }
+    QDeadlineTimer* const outer = std::exchange(m_database->m_runningDeadline, &m_deadline);
     const int rc = sqlite3_step(m_statement);
+    m_database->m_runningDeadline = outer;
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    if ((rc & 0xff) == SQLITE_INTERRUPT && m_deadline.hasExpired())
+        throw failures::statementTimedOut(int(statementTimeLimit.count()));
     m_database->fail(rc);
 }
 
@@ -149,17 +163,22 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& file) {
         throw failures::cannotOpen(file, reason, rc);
     }
     std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(handle));
-    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
+    sqlite3_busy_handler(handle, &SqliteDatabase::waitForLock, database.get());
+    sqlite3_progress_handler(handle, stepsBetweenTimeChecks, &SqliteDatabase::stopWhenOverdue,
+                             database.get());
+    // SQL that the file carries (triggers, views) may call only the functions
+    // that cannot do harm.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     try {
         // The first read: fails for a file that is not a database, and waits
         // for (then gives up on) a lock that another process holds.
         database->run("SELECT count(*) FROM sqlite_master");
-        // Nothing may be written to a damaged file: check it before the
-        // settings below and the catalogue's indexes touch it.
+        // A damaged file is refused before anything else reads it. Opening
+        // writes nothing, to any file: the journal mode stays the file's own
+        // (a WAL file is written as one), and the settings below belong to
+        // the connection, not to the file.
         if (const QString problem = database->firstProblem(); !problem.isEmpty())
             throw SqlFailure{problem, QString(), SQLITE_CORRUPT};
-        if (!database->isReadOnly())
-            database->run("PRAGMA journal_mode=DELETE");
         database->run("PRAGMA synchronous=FULL");
         if (const int registered = registerLikeFunction(handle); registered != SQLITE_OK)
             database->fail(registered);
@@ -175,10 +194,46 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& file) {
 
 QString SqliteDatabase::firstProblem() {
     Query check = query("PRAGMA quick_check(1)");
+    check.m_timeLimited = false; // bounded by the size of the file
     if (!check.next())
         return QStringLiteral("检查没有结果");
     const QString verdict = check.text(0);
     return verdict == QLatin1String("ok") ? QString() : verdict;
+}
+
+quint32 SqliteDatabase::applicationId() {
+    Query id = query("PRAGMA application_id");
+    return id.next() ? quint32(id.integer(0)) : 0;
+}
+
+qint64 SqliteDatabase::schemaVersion() {
+    Query version = query("PRAGMA schema_version");
+    return version.next() ? version.integer(0) : 0;
+}
+
+int SqliteDatabase::stopWhenOverdue(void* database) {
+    const QDeadlineTimer* deadline = static_cast<SqliteDatabase*>(database)->m_runningDeadline;
+    return deadline && deadline->hasExpired() ? 1 : 0;
+}
+
+int SqliteDatabase::waitForLock(void* context, int attempt) {
+    // SQLite's own steps: short waits first, then a tenth of a second.
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* database = static_cast<SqliteDatabase*>(context);
+    if (attempt == 0)
+        database->m_lockWaited = 0;
+    if (database->m_lockWaited >= busyTimeoutMilliseconds)
+        return 0;
+    const int step = attempt < int(std::size(delays)) ? delays[attempt] : 100;
+    const int delay = std::min<qint64>(step, busyTimeoutMilliseconds - database->m_lockWaited);
+    QElapsedTimer waited;
+    waited.start();
+    sqlite3_sleep(delay);
+    const qint64 elapsed = std::max<qint64>(waited.elapsed(), delay);
+    database->m_lockWaited += elapsed;
+    if (QDeadlineTimer* deadline = database->m_runningDeadline; deadline && !deadline->isForever())
+        *deadline += elapsed;
+    return 1;
 }
 
 SqliteDatabase::~SqliteDatabase() {

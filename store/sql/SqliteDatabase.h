@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -14,6 +16,16 @@ struct sqlite3_stmt;
 namespace sql {
 
 class SqliteDatabase;
+
+// The longest a statement may run, waits for another process's lock not
+// counted. A statement that runs longer (a trigger or view of the file that
+// never ends) is stopped and fails; the program's own statements take well
+// under a second even on a knowledge base of 100,000 items.
+inline constexpr std::chrono::seconds statementTimeLimit{10};
+// How many steps of SQLite's virtual machine run between two looks at the
+// clock: often enough to stop within milliseconds of the limit, seldom
+// enough to cost nothing measurable.
+inline constexpr int stepsBetweenTimeChecks = 1000;
 
 // A value bound to a statement: NULL, an integer or a text.
 using SqlValue = std::variant<std::monostate, qint64, QString>;
@@ -29,7 +41,8 @@ public:
     Query& operator=(Query&&) = delete;
 
     // Steps to the next row: true when there is one, false at the end.
-    // Throws SqlFailure when SQLite fails.
+    // Throws SqlFailure when SQLite fails, and when the statement has run
+    // longer than statementTimeLimit since its first step.
     bool next();
     bool isNull(int column) const;
     qint64 integer(int column) const;
@@ -45,6 +58,9 @@ private:
     QByteArray m_sql;
     sqlite3_stmt* m_statement;
     std::vector<QByteArray> m_boundTexts; // bound without copying, so kept here
+    bool m_timeLimited = true;
+    bool m_started = false;
+    QDeadlineTimer m_deadline; // set at the first step
 };
 
 // An open SQLite file with a cache of prepared statements.
@@ -53,8 +69,9 @@ public:
     // Opens an existing SQLite file for reading and writing (read only when the
     // file is write-protected) and reads it once, so that a file that is not a
     // database or is locked by another process fails here. A damaged file
-    // (SQLite's quick check finds a fault) fails too, before anything is
-    // written to it. Throws SqlFailure.
+    // (SQLite's quick check finds a fault) fails too. Writes nothing to the
+    // file. Every statement then runs under statementTimeLimit. Throws
+    // SqlFailure.
     static std::unique_ptr<SqliteDatabase> open(const QString& file);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -71,8 +88,12 @@ public:
     void atomically(const std::function<void()>& work);
 
     // What SQLite's quick consistency check finds first; empty when the file
-    // is sound.
+    // is sound. It reads every page, so it alone runs without a time limit.
     QString firstProblem();
+    // The application id of the file's header; the schema's version, which
+    // every change of the schema by anyone changes.
+    quint32 applicationId();
+    qint64 schemaVersion();
 
     bool isReadOnly() const;
     // True inside BEGIN … COMMIT.
@@ -85,9 +106,17 @@ private:
     explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}
     friend class Query;
     void giveBack(const QByteArray& sql, sqlite3_stmt* statement);
+    // SQLite's progress handler: stops the running statement once its
+    // deadline has passed.
+    static int stopWhenOverdue(void* database);
+    // SQLite's busy handler: waits for another process's lock, up to a
+    // limit, and moves the running statement's deadline by the time waited.
+    static int waitForLock(void* database, int attempt);
 
     sqlite3* m_handle;
     QHash<QByteArray, sqlite3_stmt*> m_idleStatements;
+    QDeadlineTimer* m_runningDeadline = nullptr; // of the statement stepping now
+    qint64 m_lockWaited = 0;                     // milliseconds, for the lock waited for now
 };
 
 // sql quoting of a name and of a text, for the schema statements that cannot

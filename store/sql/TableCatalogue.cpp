@@ -20,8 +20,9 @@ const QString sqlitePrefix = QStringLiteral("sqlite_");
 // of one deleted before.
 const QString rowColumn = QStringLiteral("lanjian_row");
 
-// The engine's own table: one row per user table with its definition in the
-// dialect (NULL for a table made by someone else) and its row count.
+// The engine's own table: one row per table that it made, with the table's
+// definition in the dialect. Earlier versions also kept a row count there,
+// and added rows without a definition for tables made by someone else.
 const QByteArray catalogueTable = "lanjian_tables";
 
 // The columns that get an index, so that look-ups by ID and by parent never
@@ -161,71 +162,60 @@ QByteArray rowidName(const std::vector<PhysicalColumn>& physical) {
     return "rowid";
 }
 
-QSet<QString> schemaObjectNames(SqliteDatabase& database) {
-    QSet<QString> names;
-    Query query = database.query("SELECT name FROM sqlite_master");
+// What the file's schema holds, read once per load.
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+std::vector<SchemaObject> schemaObjects(SqliteDatabase& database) {
+    std::vector<SchemaObject> objects;
+    Query query = database.query("SELECT type, name, tbl_name, sql FROM sqlite_master");
     while (query.next())
-        names.insert(query.text(0));
+        objects.push_back({query.text(0), query.text(1), query.text(2), query.text(3)});
+    return objects;
+}
+
+QSet<QString> namesOf(const std::vector<SchemaObject>& objects) {
+    QSet<QString> names;
+    for (const SchemaObject& object : objects)
+        names.insert(object.name);
     return names;
 }
 
-void ensureCatalogueTable(SqliteDatabase& database, const QSet<QString>& existing) {
-    if (!existing.contains(QString::fromLatin1(catalogueTable))) {
-        database.run("CREATE TABLE " + catalogueTable +
-                     " (name TEXT PRIMARY KEY, definition TEXT, row_count INTEGER NOT NULL)");
-    }
+// Earlier versions kept each table's row count in the engine's table, by a
+// trigger on insert and one on delete, created with exactly this text. Such a
+// trigger is the engine's own; anything else by its name is not.
+QByteArray oldCounterTrigger(const QString& table, const char* event) {
+    const char* sign = qstrcmp(event, "insert") == 0 ? "+" : "-";
+    return "CREATE TRIGGER " + quotedSqlName(countTriggerName(table, event)) + " AFTER " +
+           QByteArray(event).toUpper() + " ON " + quotedSqlName(table) + " BEGIN UPDATE " +
+           catalogueTable + " SET row_count = row_count " + sign +
+           " 1 WHERE name = " + quotedSqlText(table) + "; END";
 }
 
-// Adds what is missing of the row counter, its triggers and the indexes of
-// table. A counter that was not kept by both triggers is counted afresh.
-void ensureAuxiliaryObjects(SqliteDatabase& database, const QSet<QString>& existing,
-                            const TableDefinition& table, bool hasCatalogueRow) {
-    const QByteArray name = quotedSqlName(table.name);
-    const QByteArray nameText = quotedSqlText(table.name);
-    bool recount = !hasCatalogueRow;
-    if (!hasCatalogueRow) {
-        database.run("INSERT INTO " + catalogueTable + " (name, row_count) VALUES (?, 0)",
-                     {table.name});
-    }
-    const std::pair<const char*, const char*> triggers[] = {{"insert", "+"}, {"delete", "-"}};
-    for (const auto& [event, sign] : triggers) {
-        const QString trigger = countTriggerName(table.name, event);
-        if (existing.contains(trigger))
-            continue;
-        database.run("CREATE TRIGGER " + quotedSqlName(trigger) + " AFTER " +
-                     QByteArray(event).toUpper() + " ON " + name + " BEGIN UPDATE " +
-                     catalogueTable + " SET row_count = row_count " + sign +
-                     " 1 WHERE name = " + nameText + "; END");
-        recount = true;
-    }
-    if (recount) {
-        database.run("UPDATE " + catalogueTable + " SET row_count = (SELECT count(*) FROM " + name +
-                         ") WHERE name = ?",
-                     {table.name});
-    }
-    for (const QString& indexed : indexedColumns) {
-        const ColumnDefinition* column = table.column(indexed);
-        if (!column || existing.contains(indexName(table.name, column->name)))
-            continue;
-        database.run("CREATE INDEX " + quotedSqlName(indexName(table.name, column->name)) + " ON " +
-                     name + " (" + quotedSqlName(column->name) + ")");
-    }
-}
-
-bool hasAuxiliaryObjects(const QSet<QString>& existing, const TableDefinition& table,
-                         bool hasCatalogueRow) {
-    if (!hasCatalogueRow)
-        return false;
+bool isOldCounterTrigger(const SchemaObject& trigger) {
     for (const char* event : {"insert", "delete"}) {
-        if (!existing.contains(countTriggerName(table.name, event)))
-            return false;
+        if (trigger.name == countTriggerName(trigger.table, event) &&
+            trigger.sql.toUtf8() == oldCounterTrigger(trigger.table, event))
+            return true;
     }
-    for (const QString& indexed : indexedColumns) {
-        const ColumnDefinition* column = table.column(indexed);
-        if (column && !existing.contains(indexName(table.name, column->name)))
-            return false;
-    }
-    return true;
+    return false;
+}
+
+// The engine's table of earlier versions also held the row count, a column
+// that takes no default.
+bool catalogueHasRowCount(SqliteDatabase& database) {
+    Query query = database.query("SELECT 1 FROM pragma_table_info(?) WHERE name = 'row_count'",
+                                 {QString::fromLatin1(catalogueTable)});
+    return query.next();
+}
+
+QByteArray createIndex(const QString& table, const QString& column) {
+    return "CREATE INDEX IF NOT EXISTS " + quotedSqlName(indexName(table, column)) + " ON " +
+           quotedSqlName(table) + " (" + quotedSqlName(column) + ")";
 }
 
 } // namespace
@@ -245,9 +235,12 @@ const ColumnDefinition* TableDefinition::column(const QString& name) const {
 
 void TableCatalogue::load(SqliteDatabase& database) {
     // The tables known so far stay until the new ones are read in full: a
-    // load that fails (a full disk, an I/O error) must not make the tables
-    // seem gone.
-    const QSet<QString> existing = schemaObjectNames(database);
+    // load that fails (an I/O error) must not make the tables seem gone.
+    // Nothing here writes: what the engine needs to know of a file it did not
+    // make, it reads.
+    const qint64 version = database.schemaVersion();
+    const std::vector<SchemaObject> objects = schemaObjects(database);
+    const QSet<QString> existing = namesOf(objects);
     QHash<QString, QString> definitions; // table name → recorded definition
     if (existing.contains(QString::fromLatin1(catalogueTable))) {
         Query query = database.query("SELECT name, definition FROM " + catalogueTable);
@@ -264,6 +257,7 @@ void TableCatalogue::load(SqliteDatabase& database) {
         }
     }
     std::vector<TableDefinition> tables;
+    std::vector<std::pair<QString, QString>> missingIndexes;
     for (const QString& name : names) {
         TableDefinition table;
         table.name = name;
@@ -278,23 +272,44 @@ void TableCatalogue::load(SqliteDatabase& database) {
         }
         table.rowid = rowidName(physical);
         table.prepareColumnReads();
-        table.countsRows = hasAuxiliaryObjects(existing, table, definitions.contains(name));
+        for (const QString& indexed : indexedColumns) {
+            const ColumnDefinition* column = table.column(indexed);
+            if (column && !existing.contains(indexName(table.name, column->name)))
+                missingIndexes.emplace_back(table.name, column->name);
+        }
         tables.push_back(std::move(table));
     }
-    const bool complete = std::all_of(tables.begin(), tables.end(),
-                                      [](const TableDefinition& t) { return t.countsRows; });
-    if (!complete && !database.isReadOnly()) {
-        database.atomically([&] {
-            ensureCatalogueTable(database, existing);
-            for (TableDefinition& table : tables) {
-                if (table.countsRows)
-                    continue;
-                ensureAuxiliaryObjects(database, existing, table, definitions.contains(table.name));
-                table.countsRows = true;
-            }
-        });
+    bool foreignTriggers = false;
+    QStringList oldCounterTriggers;
+    for (const SchemaObject& object : objects) {
+        if (object.type != u"trigger")
+            continue;
+        if (isOldCounterTrigger(object))
+            oldCounterTriggers << object.name;
+        else
+            foreignTriggers = true;
     }
     m_tables = std::move(tables);
+    m_missingIndexes = std::move(missingIndexes);
+    m_oldCounterTriggers = std::move(oldCounterTriggers);
+    m_foreignTriggers = foreignTriggers;
+    m_schemaVersion = version;
+}
+
+bool TableCatalogue::needsUpkeep() const {
+    return !m_missingIndexes.empty() || !m_oldCounterTriggers.isEmpty();
+}
+
+void TableCatalogue::upkeep(SqliteDatabase& database) {
+    database.atomically([&] {
+        for (const QString& trigger : std::as_const(m_oldCounterTriggers))
+            database.run("DROP TRIGGER IF EXISTS " + quotedSqlName(trigger));
+        for (const auto& [table, column] : m_missingIndexes)
+            database.run(createIndex(table, column));
+    });
+    m_oldCounterTriggers.clear();
+    m_missingIndexes.clear();
+    m_schemaVersion = database.schemaVersion();
 }
 
 void TableDefinition::prepareColumnReads() {
@@ -334,28 +349,37 @@ void TableCatalogue::createTable(SqliteDatabase& database, const CreateTable& st
     table.columns = statement.columns;
     table.rowid = quotedSqlName(rowColumn);
     table.prepareColumnReads();
-    table.countsRows = true;
     database.atomically([&] {
         database.run(physicalTable(statement));
-        const QSet<QString> existing = schemaObjectNames(database);
-        ensureCatalogueTable(database, existing);
+        const bool hasCatalogueTable =
+            namesOf(schemaObjects(database)).contains(QString::fromLatin1(catalogueTable));
+        if (!hasCatalogueTable) {
+            database.run("CREATE TABLE " + catalogueTable +
+                         " (name TEXT PRIMARY KEY, definition TEXT)");
+        }
         // Replaces the row of a table of that name that someone else dropped.
-        database.run("INSERT OR REPLACE INTO " + catalogueTable +
-                         " (name, definition, row_count) VALUES (?, ?, 0)",
+        database.run(hasCatalogueTable && catalogueHasRowCount(database)
+                         ? "INSERT OR REPLACE INTO " + catalogueTable +
+                               " (name, definition, row_count) VALUES (?, ?, 0)"
+                         : "INSERT OR REPLACE INTO " + catalogueTable +
+                               " (name, definition) VALUES (?, ?)",
                      {table.name, text});
-        ensureAuxiliaryObjects(database, existing, table, true);
+        for (const QString& indexed : indexedColumns) {
+            if (const ColumnDefinition* column = table.column(indexed))
+                database.run(createIndex(table.name, column->name));
+        }
     });
+    m_schemaVersion = database.schemaVersion();
     m_tables.push_back(std::move(table));
 }
 
 TableSize TableCatalogue::size(SqliteDatabase& database, const TableDefinition& table) const {
+    // Counted from the rows every time: SQLite counts 100,000 rows through
+    // the smallest index in about a millisecond, and no stored counter can go
+    // stale.
     TableSize size;
     {
-        Query count =
-            table.countsRows
-                ? database.query("SELECT row_count FROM " + catalogueTable + " WHERE name = ?",
-                                 {table.name})
-                : database.query("SELECT count(*) FROM " + quotedSqlName(table.name));
+        Query count = database.query("SELECT count(*) FROM " + quotedSqlName(table.name));
         size.rows = count.next() ? count.integer(0) : 0;
     }
     Query last =

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace sql {
@@ -15,7 +17,6 @@ struct TableDefinition {
     QString name;                          // spelled as created
     std::vector<ColumnDefinition> columns; // in the order of Select *
     QByteArray rowid;                      // how SQLite names the row's rowid
-    bool countsRows = false;               // the row counter is kept up to date
     // For each column, the SQLite query that reads it from one row by rowid
     // (?1), made once so that opening a result costs no text building.
     std::vector<QByteArray> columnReads;
@@ -34,27 +35,44 @@ struct TableSize {
     qint64 highestRowid = 0; // the highest rowid; later rows get higher ones
 };
 
-// The tables of the open file. Beside each table the engine keeps, in objects
-// whose names begin with a prefix that statements cannot name: the table's
-// definition in the dialect (so that types and column order survive), a row
-// counter kept by triggers, and indexes on the columns ID and NFID.
+// The tables of the open file. Beside each table it makes, the engine keeps,
+// in objects whose names begin with a prefix that statements cannot name: the
+// table's definition in the dialect (so that types and column order survive)
+// and indexes on the columns ID and NFID.
 class TableCatalogue {
 public:
-    // Reads the tables of the file. Where the row counter, its triggers or
-    // the indexes are missing (a file made by someone else), adds them, unless
-    // the file is read only. A table without a recorded definition takes its
-    // types from its declared SQLite types. Throws SqlFailure, and then
-    // keeps the tables it knew before.
+    // Reads the tables of the file, and never writes it: what the engine
+    // needs to know of a file made by someone else, it reads. A table without
+    // a recorded definition takes its types from its declared SQLite types.
+    // Throws SqlFailure, and then keeps what it knew before.
     void load(SqliteDatabase& database);
     // The table of that name, letter case ignored; null when there is none.
     const TableDefinition* find(const QString& name) const;
-    // Makes the table with its type checks, row counter and indexes, all or
-    // nothing, and records text as its definition. Throws SqlFailure.
+    // True when the file holds a trigger that the engine did not make, which
+    // could run inside the engine's own statements.
+    bool hasForeignTriggers() const { return m_foreignTriggers; }
+    // The schema version of the file at the last load or change made here;
+    // another one means that someone else changed the schema since.
+    qint64 schemaVersion() const { return m_schemaVersion; }
+    // In a file the engine made: an index of its own is missing, or a row
+    // counter trigger of an earlier version is still there.
+    bool needsUpkeep() const;
+    // Adds the missing indexes and drops the old row counter triggers, all or
+    // nothing; for the first write to a file the engine made, inside its
+    // transaction. Throws SqlFailure.
+    void upkeep(SqliteDatabase& database);
+    // Makes the table with its type checks and indexes, all or nothing, and
+    // records text as its definition. Throws SqlFailure.
     void createTable(SqliteDatabase& database, const CreateTable& statement, const QString& text);
+    // Counted from the rows, never from a stored counter.
     TableSize size(SqliteDatabase& database, const TableDefinition& table) const;
 
 private:
     std::vector<TableDefinition> m_tables;
+    bool m_foreignTriggers = false;
+    qint64 m_schemaVersion = 0;
+    std::vector<std::pair<QString, QString>> m_missingIndexes; // table, column
+    QStringList m_oldCounterTriggers;
 };
 
 // Names that belong to the engine (and to SQLite) and that no statement may use.

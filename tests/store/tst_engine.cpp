@@ -940,12 +940,11 @@ void EngineTest::wholeTableSelectCountsExactly() {
     std::reverse(expected.begin(), expected.end());
     QCOMPARE(remaining, expected.mid(99));
 
-    // The counter survives a reopen, and is rebuilt when its triggers were
-    // dropped by another program that then changed the table.
+    // The count comes from the rows, also after another program changed the
+    // table.
     m_connection->close();
     {
         RawConnection other(m_path);
-        QVERIFY(other.exec("DROP TRIGGER \"lanjian_count_insert:NKTB\""));
         QVERIFY(other.exec("DELETE FROM NKTB WHERE ID <= 110"));
         QVERIFY(other.exec("INSERT INTO NKTB (ID) VALUES (3000)"));
     }
@@ -1017,10 +1016,9 @@ void EngineTest::foreignSqliteFileOpens() {
     QCOMPARE(m_rows->recordCount(), 3);
     QVERIFY(!m_connection->execute(QStringLiteral("Delete From NKTB Where ID='1'")));
     QCOMPARE(statesOf(m_connection->errorText()), QStringList{"22018"});
+    // The file holds the rows written to it, and nothing of the engine's.
     RawConnection raw(path);
-    QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                        "'lanjian%' ORDER BY name"),
-             (QStringList{"lanjian_index:NKTB:ID", "lanjian_index:NKTB:NFID"}));
+    QCOMPARE(raw.column("SELECT name FROM sqlite_master ORDER BY name"), QStringList{"NKTB"});
 }
 
 void EngineTest::statementCountCountsFailuresToo() {

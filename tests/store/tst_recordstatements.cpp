@@ -1,6 +1,7 @@
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
+#include "support/StoreFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ private slots:
     void cleanup();
     void nextIdFollowsHighestId();
     void nextIdBeyondIntegerRangeFailsToInsert();
+    void staleRowCounterGivesNoDuplicateId();
     void withoutConnectionNextIdIsOneAndAddFails();
     void quotedTextsRoundTrip();
     void remarkEmptyForDocumentsNullForDirectories();
@@ -28,6 +30,7 @@ private:
     QString readColumn(const QString& id, const QString& column);
 
     QTemporaryDir m_dir;
+    QString m_path;
     std::unique_ptr<DatabaseObjects> m_database;
 };
 
@@ -35,6 +38,7 @@ void RecordStatementsTest::init() {
     QVERIFY(m_dir.isValid());
     const QString path = m_dir.filePath(
         QStringLiteral("知识库 %1.db").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    m_path = path;
     QFile file(path);
     QVERIFY(file.open(QIODevice::NewOnly));
     QVERIFY(file.write(emptyDatabaseImage()) > 0);
@@ -104,6 +108,30 @@ void RecordStatementsTest::nextIdBeyondIntegerRangeFailsToInsert() {
     RecordSet& rows = db.primaryRecordSet;
     rows.open(QStringLiteral("Select * From NKTB"));
     QCOMPARE(rows.recordCount(), 1);
+}
+
+// Earlier versions kept each table's row count in lanjian_tables, updated by
+// triggers; a file may carry that counter wrong. IDs and counts come from the
+// rows all the same, so a new item never takes the ID of one that exists.
+void RecordStatementsTest::staleRowCounterGivesNoDuplicateId() {
+    DatabaseObjects& db = *m_database;
+    QVERIFY(addDirectory(db, "0", "目录", "", ""));
+    QVERIFY(addDocument(db, "1", "文档", "", "<p>正文</p>"));
+    db.connection.close();
+    QVERIFY(giveOldRowCounter(m_path, 0));
+
+    QVERIFY(db.connection.open(m_path, QString()));
+    RecordSet& rows = db.primaryRecordSet;
+    rows.open(QStringLiteral("Select * From NKTB"));
+    QCOMPARE(rows.recordCount(), 2);
+    QCOMPARE(nextItemId(db.secondaryRecordSet), QStringLiteral("3"));
+    QVERIFY(addDocument(db, "0", "新文档", "", ""));
+    QCOMPARE(readColumn("3", "NTitle"), QStringLiteral("新文档"));
+    QVERIFY(db.connection.execute(deleteItem("3")));
+    QCOMPARE(readColumn("1", "NTitle"), QStringLiteral("目录"));
+    QCOMPARE(readColumn("2", "NText"), QStringLiteral("<p>正文</p>"));
+    rows.open(QStringLiteral("Select * From NKTB"));
+    QCOMPARE(rows.recordCount(), 2);
 }
 
 void RecordStatementsTest::withoutConnectionNextIdIsOneAndAddFails() {

@@ -22,6 +22,30 @@ bool openDatabase(DatabaseObjects& database, const QString& path) {
     return true;
 }
 
+bool giveOldRowCounter(const QString& path, qint64 rowCount) {
+    QString definition = createItemTable();
+    definition.replace(u'\'', QStringLiteral("''"));
+    const QByteArray script =
+        "DROP TABLE IF EXISTS lanjian_tables;"
+        "CREATE TABLE lanjian_tables (name TEXT PRIMARY KEY, definition TEXT, "
+        "row_count INTEGER NOT NULL);"
+        "INSERT INTO lanjian_tables VALUES ('NKTB', '" +
+        definition.toUtf8() + "', " + QByteArray::number(rowCount) +
+        ");"
+        "DROP TRIGGER IF EXISTS \"lanjian_count_insert:NKTB\";"
+        "DROP TRIGGER IF EXISTS \"lanjian_count_delete:NKTB\";"
+        "CREATE TRIGGER \"lanjian_count_insert:NKTB\" AFTER INSERT ON \"NKTB\" BEGIN UPDATE "
+        "lanjian_tables SET row_count = row_count + 1 WHERE name = 'NKTB'; END;"
+        "CREATE TRIGGER \"lanjian_count_delete:NKTB\" AFTER DELETE ON \"NKTB\" BEGIN UPDATE "
+        "lanjian_tables SET row_count = row_count - 1 WHERE name = 'NKTB'; END;";
+    sqlite3* handle = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK;
+    done = done && sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    return done;
+}
+
 bool fillKnowledgeBase(DatabaseObjects& database, int rows) {
     QString parent = QStringLiteral("0");
     for (int row = 1; row <= rows; ++row) {

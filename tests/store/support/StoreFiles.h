@@ -13,6 +13,10 @@ struct DatabaseObjects;
 bool createKnowledgeBaseFile(const QString& path);
 // Opens path on the connection and binds both record sets to it.
 bool openDatabase(DatabaseObjects& database, const QString& path);
+// Makes the knowledge base at path (closed) look as earlier versions left
+// their files: the engine's table with a row count column, here set to
+// rowCount, kept by a trigger on insert and one on delete of NKTB.
+bool giveOldRowCounter(const QString& path, qint64 rowCount);
 // Adds directories and documents with bodies of varied length, rows in all.
 bool fillKnowledgeBase(DatabaseObjects& database, int rows);
 // Every row the connection reads, "ID|NFID|NTitle|NKey|NText|NTime|NType"
