@@ -54,9 +54,9 @@ WindowComponents::WindowComponents(QWidget& window, const MainWindowControls& co
       // The widget owns the model; from here on the tree box is driven
       // through it alone.
       m_treeBox(*new TreeBox(*controls.treeBox, treeBoxPictures())),
-      m_linkOpener(m_urlOpener, status),
+      m_linkOpener(m_urlOpener, status, prompts),
       m_documentView(context.runDirectory(), context.database().primaryRecordSet,
-                     *controls.viewBrowser),
+                     *controls.viewBrowser, &status),
       m_catalogue(context.treeBoxHelper(), context.database(), status),
       m_catalogueHandlers(context.treeBoxHelper(), m_catalogue, context.adjustState(),
                           m_documentView),

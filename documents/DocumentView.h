@@ -4,13 +4,25 @@
 
 class HtmlView;
 class RecordSet;
+class StatusView;
 
 // Displays HTML texts and stored items. Every display goes through TempPage:
 // the text is written to the file and the view is pointed at it.
+//
+// A text the view cannot afford to lay out within a few seconds is written
+// to TempPage as the page affordablePage makes of it (AffordablePage.h): cut
+// to its first part, shown as plain text, or with zero-width spaces in its
+// longest unbroken runs; the status line then says what was done (not for
+// the zero-width spaces, which change nothing visible), and a long page is
+// laid out under the busy cursor. Every other text is written exactly as it
+// is. The text itself, and the stored body, are never changed.
 class DocumentView {
 public:
-    // viewBox is 超文本浏览框, where showItem displays.
-    DocumentView(const QString& runDirectory, RecordSet& primaryRecordSet, HtmlView& viewBox);
+    // viewBox is 超文本浏览框, where showItem displays. status, when given,
+    // hears about pages shown otherwise than as written, and shows the busy
+    // cursor while a long page is laid out.
+    DocumentView(const QString& runDirectory, RecordSet& primaryRecordSet, HtmlView& viewBox,
+                 StatusView* status = nullptr);
 
     // runDirectory/Data/Temp.html.
     const QString& tempPage() const { return m_tempPage; }
@@ -26,4 +38,5 @@ private:
     QString m_tempPage;
     RecordSet& m_primaryRecordSet;
     HtmlView& m_viewBox;
+    StatusView* m_status;
 };

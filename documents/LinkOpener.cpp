@@ -1,8 +1,11 @@
 #include "documents/LinkOpener.h"
 
 #include "documents/LocalFile.h"
+#include "documents/Prompts.h"
 #include "documents/UrlOpener.h"
 #include "store/StatusView.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +18,8 @@ bool isWebAddress(const QUrl& link) {
 
 } // namespace
 
-LinkOpener::LinkOpener(UrlOpener& opener, StatusView& status)
-    : m_opener(opener), m_status(status) {}
+LinkOpener::LinkOpener(UrlOpener& opener, StatusView& status, Prompts& prompts)
+    : m_opener(opener), m_status(status), m_prompts(prompts) {}
 
 void LinkOpener::openLink(const QUrl& link) {
     if (isWebAddress(link)) {
@@ -27,8 +30,20 @@ void LinkOpener::openLink(const QUrl& link) {
     if (path.isEmpty())
         return;
     const QString file = existingFile(path);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
         m_status.showStatus(u"找不到文件【"_s + withSlashSeparators(path) + u"】"_s);
-    else
-        m_opener.openUrl(QUrl::fromLocalFile(file));
+        return;
+    }
+    const QFileInfo info(file);
+    if (!info.isFile() && !info.isDir()) {
+        m_status.showStatus(u"【"_s + withSlashSeparators(file) + u"】不是普通的文件，不能打开"_s);
+        return;
+    }
+    if (runsWhenOpened(file) &&
+        !m_prompts.askYesNo(
+            u"【"_s + withSlashSeparators(file) +
+                u"】是可执行的程序、脚本或启动器，打开它就会运行它。真的要打开吗？"_s,
+            u"打开文件"_s, Prompts::Icon::Question))
+        return;
+    m_opener.openUrl(QUrl::fromLocalFile(file));
 }

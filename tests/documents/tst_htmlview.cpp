@@ -1,18 +1,23 @@
 #include "documents/HtmlView.h"
 #include "documents/LinkOpener.h"
+#include "documents/LocalFile.h"
 #include "documents/TempPage.h"
 #include "documents/UrlOpener.h"
 #include "resources/WebAddresses.h"
 #include "resources/WelcomePage.h"
 #include "store/StatusView.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -80,9 +85,14 @@ private slots:
     void picturesComeFromLocalFilesOnly();
     void clickedLinks_data();
     void clickedLinks();
+    void runnableFilesOpenOnlyAfterYes_data();
+    void runnableFilesOpenOnlyAfterYes();
+    void whatIsNoFileIsNotOpened();
 
 private:
     void showPage(HtmlView& view, const QString& html);
+    // Clicks the link with the text "the link" on a page holding it.
+    void clickLink(HtmlView& view, const QString& href);
 
     std::unique_ptr<QTemporaryDir> m_run;
     QString m_data;
@@ -193,10 +203,13 @@ void HtmlViewTest::picturesComeFromLocalFilesOnly() {
     view.grab(); // lays the page out, which loads its pictures
     QVERIFY(!view.loads.isEmpty());
     const QVariant loaded = view.loads.last().result;
-    if (file.isEmpty())
-        QVERIFY(!loaded.isValid());
-    else
-        QCOMPARE(loaded.toByteArray(), picture);
+    if (file.isEmpty()) { // an empty byte array, so that the document reads nothing itself
+        QCOMPARE(loaded, QVariant(QByteArray()));
+    } else {
+        const QImage shown = loaded.value<QPixmap>().toImage();
+        QCOMPARE(shown.size(), QSize(4, 4));
+        QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+    }
 }
 
 void HtmlViewTest::clickedLinks_data() {
@@ -237,7 +250,8 @@ void HtmlViewTest::clickedLinks() {
 
     RecordingOpener opener;
     RecordingStatus status;
-    LinkOpener links(opener, status);
+    ScriptedPrompts prompts;
+    LinkOpener links(opener, status, prompts);
     HtmlView view;
     view.setLinkOpener(&links);
     view.resize(300, 200);
@@ -261,6 +275,113 @@ void HtmlViewTest::clickedLinks() {
     // The view never navigates.
     QCOMPARE(view.source(), QUrl::fromLocalFile(tempPage(m_run->path())));
     QCOMPARE(view.toPlainText(), page);
+}
+
+void HtmlViewTest::clickLink(HtmlView& view, const QString& href) {
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    showPage(view, u"<p><a href=\""_s + href.toHtmlEscaped() + u"\">the link</a></p>"_s);
+    const QTextCursor found = view.document()->find(u"the link"_s);
+    QVERIFY(!found.isNull());
+    QTextCursor inside(view.document());
+    inside.setPosition(found.selectionStart() + 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(inside).center());
+}
+
+void HtmlViewTest::runnableFilesOpenOnlyAfterYes_data() {
+    QTest::addColumn<QString>("name"); // under Data
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("executable"); // with execute permission
+    QTest::addColumn<bool>("asks");
+    const QByteArray text = "notes\n";
+    const QByteArray script = "#!/bin/sh\necho hi\n";
+    const QByteArray launcher = "[Desktop Entry]\nType=Application\nExec=xterm\n";
+    const QByteArray elf = QByteArray("\x7f"
+                                      "ELF\x02\x01\x01",
+                                      7) +
+                           QByteArray(120, '\0');
+    QTest::newRow("text") << u"附件/说明.txt"_s << text << false << false;
+    QTest::newRow("script text, not executable")
+        << u"附件/install.txt"_s << script << false << false;
+    QTest::newRow("executable bit") << u"附件/工具"_s << script << true << true;
+    QTest::newRow("executable bit on a text file") << u"附件/说明.txt"_s << text << true << true;
+    QTest::newRow("desktop launcher") << u"附件/启动.desktop"_s << launcher << false << true;
+    QTest::newRow("launcher, letter case") << u"附件/启动.DESKTOP"_s << launcher << false << true;
+    QTest::newRow("shell script") << u"附件/run.sh"_s << script << false << true;
+    QTest::newRow("AppImage") << u"附件/tool.AppImage"_s << elf << false << true;
+    QTest::newRow("Windows program") << u"附件/setup.exe"_s << text << false << true;
+    QTest::newRow("Windows script") << u"附件/start.bat"_s << text << false << true;
+    QTest::newRow("Java archive") << u"附件/app.jar"_s << text << false << true;
+    QTest::newRow("program by content") << u"附件/photo.dat"_s << elf << false << true;
+}
+
+void HtmlViewTest::runnableFilesOpenOnlyAfterYes() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QFETCH(bool, asks);
+    const QString file = m_data + u'/' + name;
+    writeFile(file, content);
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(file, permissions));
+    QCOMPARE(runsWhenOpened(file), asks);
+
+    for (const bool yes : {false, true}) {
+        RecordingOpener opener;
+        RecordingStatus status;
+        ScriptedPrompts prompts;
+        if (asks)
+            prompts.answerYesNo(yes);
+        LinkOpener links(opener, status, prompts);
+        HtmlView view;
+        view.setLinkOpener(&links);
+        clickLink(view, name);
+        QCOMPARE(prompts.unusedAnswers(), 0);
+        if (asks) {
+            QCOMPARE(prompts.asked(),
+                     QStringList{u"【"_s + file +
+                                 u"】是可执行的程序、脚本或启动器，打开它就会运行它。真的要打开吗？"
+                                 u"|打开文件|question"_s});
+        } else {
+            QVERIFY(prompts.asked().isEmpty());
+        }
+        // Only Yes opens; without a question it opens at once.
+        const QList<QUrl> opened{QUrl::fromLocalFile(file)};
+        QCOMPARE(opener.opened, (!asks || yes) ? opened : QList<QUrl>());
+        QVERIFY(status.messages.isEmpty());
+    }
+}
+
+void HtmlViewTest::whatIsNoFileIsNotOpened() {
+    const QString pipe = m_data + u"/管道"_s;
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(m_data + u"/目录"_s));
+    struct Case {
+        QString href;
+        QString opened;
+        QString message;
+    };
+    const QList<Case> cases{
+        {u"管道"_s, {}, u"【"_s + pipe + u"】不是普通的文件，不能打开"_s},
+        {u"/dev/zero"_s, {}, u"【/dev/zero】不是普通的文件，不能打开"_s},
+        {u"目录"_s, m_data + u"/目录"_s, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingOpener opener;
+        RecordingStatus status;
+        ScriptedPrompts prompts;
+        LinkOpener links(opener, status, prompts);
+        HtmlView view;
+        view.setLinkOpener(&links);
+        clickLink(view, c.href);
+        QCOMPARE(opener.opened,
+                 c.opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl::fromLocalFile(c.opened)});
+        QCOMPARE(status.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        QVERIFY(prompts.asked().isEmpty());
+    }
 }
 
 QTEST_MAIN(HtmlViewTest)
