@@ -91,7 +91,11 @@ public:
 
 signals:
     // After the current item changed, whatever the cause (mouse, keyboard, or
-    // a change of the tree itself). Raised once the change is complete.
+    // a change of the tree itself). Raised once the change is complete and
+    // Qt has finished with the click or key that made it, so a handler may
+    // rebuild the tree. The widget's setCurrentItem, called from outside,
+    // raises it at once, inside Qt's own handling: drive the widget as a
+    // user does, or through this model.
     void selectionChanged();
     // The user opens an item; raised before its children are painted.
     void itemExpanding(int index);
