@@ -9,6 +9,7 @@
 #include "store/RecordSet.h"
 #include "store/Statements.h"
 #include "tests/documents/support/HostileFiles.h"
+#include "tests/documents/support/TestFiles.h"
 #include "tests/documents/support/TestKnowledgeBase.h"
 #include "tests/support/RecordingViews.h"
 
@@ -27,21 +28,6 @@ namespace {
 // A step may take this long before it counts as holding the window; every
 // step here takes well under a second in a normal build.
 constexpr qint64 generousMs = 20'000;
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray pngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Keeps every picture and style sheet the view was asked for and what it
 // gave.

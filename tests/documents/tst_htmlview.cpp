@@ -6,6 +6,7 @@
 #include "resources/WebAddresses.h"
 #include "resources/WelcomePage.h"
 #include "store/StatusView.h"
+#include "tests/documents/support/TestFiles.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -51,21 +52,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray pngBytes() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -190,7 +176,7 @@ void HtmlViewTest::picturesComeFromLocalFilesOnly_data() {
 void HtmlViewTest::picturesComeFromLocalFilesOnly() {
     QFETCH(QString, source);
     QFETCH(QString, file);
-    const QByteArray picture = pngBytes();
+    const QByteArray picture = pngBytes(4, 4);
     writeFile(m_data + u"/photo.png"_s, picture);
     if (!file.isEmpty())
         writeFile(m_data + u'/' + file, picture);

@@ -16,6 +16,7 @@
 #include "documents/LocalFile.h"
 #include "store/DatabaseObjects.h"
 #include "tests/documents/support/HostileFiles.h"
+#include "tests/documents/support/TestFiles.h"
 #include "tests/support/RecordingViews.h"
 
 #include <QBuffer>
@@ -205,16 +206,6 @@ private:
     QRandomGenerator m_random;
     QStringList m_sources;
 };
-
-QByteArray pngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 } // namespace
 
