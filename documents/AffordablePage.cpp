@@ -809,6 +809,10 @@ AffordablePage affordablePage(const QString& body, qsizetype maxLength) {
         if (cut)
             page.message = u"正文过长，只显示了前 %1 个字符"_s.arg(shown.size());
     }
+    // A body shown as it is keeps the measure just taken.
+    page.measure = page.html.size() == shown.size() && !measure.beyondLimits
+                       ? measure
+                       : measurePage(page.html);
     page.large = shown.size() > largePageLength;
     return page;
 }

@@ -153,6 +153,7 @@ struct AffordablePage {
     QString html;       // what is written to TempPage
     QString message;    // for the status line; empty when the body is shown whole as HTML
     bool large = false; // to be laid out under the busy cursor
+    PageMeasure measure; // of html
 };
 
 // maxLength is where a body is cut; plain text is always cut at

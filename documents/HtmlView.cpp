@@ -71,9 +71,9 @@ QVariant HtmlView::loadPage(const QString& file) {
         return {};
     // Pages are written as UTF-8 and read so, whatever charset they declare.
     // One written by the program comes back unchanged.
-    const QString page = affordablePage(QString::fromUtf8(*bytes), affordablePageLength).html;
-    m_budget.page = measurePage(page);
-    return page;
+    AffordablePage page = affordablePage(QString::fromUtf8(*bytes), affordablePageLength);
+    m_budget.page = page.measure;
+    return page.html;
 }
 
 QVariant HtmlView::loadPicture(const QString& file) {
