@@ -1,10 +1,12 @@
 #include "app/ApplicationContext.h"
 
+#include "interfaces/DataDirectory.h"
+
 ApplicationContext::ApplicationContext(QString runDirectory)
     : m_runDirectory(std::move(runDirectory)) {}
 
 QString ApplicationContext::dataDirectory() const {
-    return m_runDirectory + QStringLiteral("/Data");
+    return dataDirectoryOf(m_runDirectory);
 }
 
 Settings ApplicationContext::settings() const {

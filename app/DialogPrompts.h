@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
 
 // The prompts as Qt's modal dialogs, over the window that is active when
 // they are asked.

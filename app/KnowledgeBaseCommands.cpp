@@ -2,7 +2,7 @@
 
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
 #include "store/KnowledgeBase.h"
 
 void newKnowledgeBase(ApplicationContext& context, Prompts& prompts, KnowledgeBaseView& view,

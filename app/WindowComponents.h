@@ -7,7 +7,7 @@
 #include "documents/EditSession.h"
 #include "documents/LinkOpener.h"
 #include "documents/MarkupToolbar.h"
-#include "documents/UrlOpener.h"
+#include "app/DesktopUrlOpener.h"
 #include "search/SearchPanel.h"
 
 class ApplicationContext;

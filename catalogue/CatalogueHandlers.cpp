@@ -5,11 +5,11 @@
 #include "catalogue/ItemKinds.h"
 #include "catalogue/TreeBox.h"
 #include "catalogue/TreeBoxHelper.h"
-#include "documents/DocumentView.h"
+#include "interfaces/ItemDisplay.h"
 
 CatalogueHandlers::CatalogueHandlers(TreeBoxHelper& helper, CatalogueTree& catalogue,
-                                     AdjustState& adjust, DocumentView& view)
-    : m_helper(helper), m_catalogue(catalogue), m_adjust(adjust), m_view(view) {}
+                                     AdjustState& adjust, ItemDisplay& display)
+    : m_helper(helper), m_catalogue(catalogue), m_adjust(adjust), m_display(display) {}
 
 void CatalogueHandlers::setAdjustHandler(std::function<void()> handler) {
     m_adjustHandler = std::move(handler);
@@ -45,5 +45,5 @@ void CatalogueHandlers::selectionChanged() {
             m_adjustHandler();
         return;
     }
-    m_view.showItem(QString::number(box->itemValue(current)));
+    m_display.showItem(QString::number(box->itemValue(current)));
 }

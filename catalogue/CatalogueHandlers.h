@@ -3,7 +3,7 @@
 #include <functional>
 
 class CatalogueTree;
-class DocumentView;
+class ItemDisplay;
 class TreeBoxHelper;
 struct AdjustState;
 
@@ -11,7 +11,7 @@ struct AdjustState;
 class CatalogueHandlers {
 public:
     CatalogueHandlers(TreeBoxHelper& helper, CatalogueTree& catalogue, AdjustState& adjust,
-                      DocumentView& view);
+                      ItemDisplay& display);
 
     // Where a selection goes while the adjust mode is on: the new current
     // item is the target of a move.
@@ -29,6 +29,6 @@ private:
     TreeBoxHelper& m_helper;
     CatalogueTree& m_catalogue;
     AdjustState& m_adjust;
-    DocumentView& m_view;
+    ItemDisplay& m_display;
     std::function<void()> m_adjustHandler;
 };

@@ -5,7 +5,7 @@
 #include "catalogue/TreeBoxHelper.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QScopedValueRollback>
 

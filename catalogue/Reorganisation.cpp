@@ -6,10 +6,11 @@
 #include "catalogue/ItemKinds.h"
 #include "catalogue/TreeBox.h"
 #include "catalogue/TreeBoxHelper.h"
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
+#include "interfaces/Refusals.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -61,7 +62,7 @@ void Reorganisation::rightButtonReleased(const QPoint& globalPosition) {
 
 bool Reorganisation::prepareContextMenu() {
     if (!m_database.connection.isConnected()) {
-        m_status.showStatus(u"尚未连接资料库！请点击[文件]-[打开资料库]"_s);
+        m_status.showStatus(notConnectedRefusal);
         return false;
     }
     TreeBox* box = m_helper.treeBox();
@@ -111,7 +112,7 @@ void Reorganisation::moveToTopLevel() {
 
 void Reorganisation::itemDropped(int movingIndex, int targetIndex) {
     if (!m_database.connection.isConnected()) {
-        m_status.showStatus(u"尚未连接资料库！请点击[文件]-[打开资料库]"_s);
+        m_status.showStatus(notConnectedRefusal);
         return;
     }
     TreeBox* box = m_helper.treeBox();

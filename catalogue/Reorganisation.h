@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ContextMenu.h"
-#include "documents/EditSession.h"
+#include "interfaces/EditMode.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "documents/ColourPicker.h"
 
 #include "documents/MarkupToolbar.h"
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
 
 #include <QGridLayout>
 #include <QMenu>

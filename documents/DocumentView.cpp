@@ -6,7 +6,7 @@
 #include "resources/WelcomePage.h"
 #include "store/RecordSet.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interfaces/ItemDisplay.h"
+
 #include <QString>
 
 class HtmlView;
@@ -16,7 +18,7 @@ class StatusView;
 // the zero-width spaces, which change nothing visible), and a long page is
 // laid out under the busy cursor. Every other text is written exactly as it
 // is. The text itself, and the stored body, are never changed.
-class DocumentView {
+class DocumentView : public ItemDisplay {
 public:
     // viewBox is 超文本浏览框, where showItem displays. status, when given,
     // hears about pages shown otherwise than as written, and shows the busy
@@ -32,7 +34,7 @@ public:
     void showHtml(HtmlView& browserBox, const QString& text);
     // Shows the body of the item with this ID (decimal text) in the view box,
     // or the welcome page when there is no such item or its body is empty.
-    void showItem(const QString& id);
+    void showItem(const QString& id) override;
 
 private:
     QString m_tempPage;

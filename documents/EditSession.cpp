@@ -1,10 +1,10 @@
 #include "documents/EditSession.h"
 
 #include "documents/MarkupToolbar.h"
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

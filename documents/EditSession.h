@@ -1,5 +1,9 @@
 #pragma once
 
+#include "interfaces/EditMode.h"
+#include "interfaces/ItemDisplay.h"
+#include "interfaces/Refusals.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,8 +15,6 @@ class QStackedWidget;
 class QTabWidget;
 class StatusView;
 struct DatabaseObjects;
-
-enum class EditMode { None = 0, AddDocument = 1, AddDirectory = 2, Modify = 3 };
 
 // What an edit session asks of the catalogue tree: the tree box operations
 // on item indexes (an index that names no item gives the empty text, the
@@ -28,13 +30,6 @@ public:
     virtual void indexCatalogue() = 0;
     // Reloads the children of the item at index, which names an item.
     virtual void loadChildren(int index) = 0;
-};
-
-// Shows a stored item (its ID as decimal text) on the view page.
-class ItemDisplay {
-public:
-    virtual ~ItemDisplay() = default;
-    virtual void showItem(const QString& id) = 0;
 };
 
 // The controls of the edit page that a session reads and writes, created and
@@ -61,8 +56,6 @@ class EditSession : public QObject {
 public:
     static inline const QString editingRefusal =
         QStringLiteral("你目前正处于编辑模式，请先保存或退出");
-    static inline const QString notConnectedRefusal =
-        QStringLiteral("尚未连接资料库！请点击[文件]-[打开资料库]");
 
     EditSession(const EditPage& page, DatabaseObjects& database, EditCatalogue& catalogue,
                 ItemDisplay& display, StatusView& status, Prompts& prompts,

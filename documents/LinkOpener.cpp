@@ -1,9 +1,9 @@
 #include "documents/LinkOpener.h"
 
 #include "documents/LocalFile.h"
-#include "documents/Prompts.h"
-#include "documents/UrlOpener.h"
-#include "store/StatusView.h"
+#include "interfaces/Prompts.h"
+#include "interfaces/UrlOpener.h"
+#include "interfaces/StatusView.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,9 @@
 
 #include "documents/ColourPicker.h"
 #include "documents/HtmlHighlighter.h"
-#include "documents/Prompts.h"
-#include "store/StatusView.h"
+#include "interfaces/DataDirectory.h"
+#include "interfaces/Prompts.h"
+#include "interfaces/StatusView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +122,7 @@ MarkupToolbar::MarkupToolbar(const MarkupControls& controls, const QString& runD
 }
 
 QString MarkupToolbar::dataDirectory() const {
-    return m_runDirectory + u"/Data/"_s;
+    return dataDirectoryOf(m_runDirectory) + u"/"_s;
 }
 
 void MarkupToolbar::wrap(const QString& prefix, const QString& suffix, bool always) {

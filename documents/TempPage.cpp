@@ -1,9 +1,10 @@
 #include "documents/TempPage.h"
 
+#include "interfaces/DataDirectory.h"
 #include "store/WholeFile.h"
 
 QString tempPage(const QString& runDirectory) {
-    return runDirectory + QStringLiteral("/Data/Temp.html");
+    return dataDirectoryOf(runDirectory) + QStringLiteral("/Temp.html");
 }
 
 bool writeTempPage(const QString& file, const QString& text) {

@@ -3,7 +3,7 @@
 #include "search/SearchText.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QCheckBox>
 #include <QEvent>

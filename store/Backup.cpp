@@ -1,5 +1,6 @@
 #include "store/Backup.h"
 
+#include "interfaces/DataDirectory.h"
 #include "store/FileKind.h"
 
 #include <QCryptographicHash>
@@ -166,7 +167,7 @@ QString copyDatabase(const QString& source, const QString& target) {
 } // namespace
 
 QString backupFolder(const QString& runDirectory) {
-    return runDirectory + QStringLiteral("/Data/backup");
+    return dataDirectoryOf(runDirectory) + QStringLiteral("/backup");
 }
 
 QString backupFilePath(const QString& path, const QString& runDirectory, QDate day) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QString>
 

@@ -13,7 +13,7 @@
 #include "bench/SampleTree.h"
 #include "search/SearchPanel.h"
 #include "store/DatabaseObjects.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QApplication>
 #include <QCheckBox>

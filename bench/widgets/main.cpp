@@ -15,7 +15,7 @@
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

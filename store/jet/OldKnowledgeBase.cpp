@@ -5,7 +5,7 @@
 #include "store/FileKind.h"
 #include "store/RecordSet.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 #include "store/jet/JetReader.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "documents/DocumentView.h"
 #include "documents/HtmlView.h"
 #include "resources/WelcomePage.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 #include "tests/catalogue/support/PaintRecorder.h"
 #include "tests/catalogue/support/TestPictures.h"
 #include "tests/documents/support/TestKnowledgeBase.h"

@@ -1,9 +1,9 @@
 #include "documents/EditSession.h"
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -289,7 +289,7 @@ void EditSessionTest::startsAreRefusedWhileEditingOrWithoutKnowledgeBase_data() 
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("message");
     const QString editing = EditSession::editingRefusal;
-    const QString notConnected = EditSession::notConnectedRefusal;
+    const QString notConnected = notConnectedRefusal;
     QTest::newRow("context add document") << Start::ContextAddDocument << true << editing;
     QTest::newRow("context add directory") << Start::ContextAddDirectory << true << editing;
     QTest::newRow("context edit") << Start::ContextEdit << true << editing;

@@ -1,8 +1,8 @@
 #include "documents/ColourPicker.h"
 #include "documents/HtmlHighlighter.h"
 #include "documents/MarkupToolbar.h"
-#include "documents/Prompts.h"
-#include "store/StatusView.h"
+#include "interfaces/Prompts.h"
+#include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
 

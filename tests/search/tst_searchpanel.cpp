@@ -2,7 +2,7 @@
 #include "search/SearchPanel.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordingViews.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/KnowledgeBase.h"
-#include "store/StatusView.h"
+#include "interfaces/StatusView.h"
 
 #include <QList>
 #include <QStringList>

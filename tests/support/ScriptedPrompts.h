@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/Prompts.h"
+#include "interfaces/Prompts.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "documents/UrlOpener.h"
+#include "app/DesktopUrlOpener.h"
 
 #include <QDesktopServices>
 
