@@ -75,8 +75,6 @@ bool openKnowledgeBase(DatabaseObjects& database, const QString& path, Knowledge
                             QStringLiteral("】已损坏，无法打开"));
         return false;
     }
-    database.primaryRecordSet.setConnection(&database.connection);
-    database.secondaryRecordSet.setConnection(&database.connection);
     view.showKnowledgeBaseName(fileNameOf(path));
     view.indexCatalogue();
     if (database.connection.hasForeignTriggers())
