@@ -2,7 +2,6 @@
 
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
-#include "app/KnowledgeBaseCommands.h"
 #include "app/Pictures.h"
 #include "app/WindowComponents.h"
 #include "app/WindowLayout.h"
@@ -15,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,7 +127,7 @@ void keepFocusOffStrip(QTabWidget* tabs) {
 } // namespace
 
 MainWindow::MainWindow(ApplicationContext& context, Prompts& prompts)
-    : m_context(context), m_prompts(prompts) {
+    : m_context(context), m_prompts(prompts), m_life(context, prompts, *this) {
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
     setPalette(background);
@@ -302,6 +300,8 @@ void MainWindow::setTabOrder() {
 }
 
 void MainWindow::connectMenus() {
+    connect(&m_life, &KnowledgeBaseLife::knowledgeBaseChanged, this,
+            &MainWindow::onKnowledgeBaseChanged);
     connect(m_menus.openKnowledgeBase, &QAction::triggered, this, &MainWindow::onOpenKnowledgeBase);
     connect(m_menus.newKnowledgeBase, &QAction::triggered, this, &MainWindow::onNewKnowledgeBase);
     connect(m_menus.staysOnTop, &QAction::triggered, this, &MainWindow::onStaysOnTop);
@@ -310,7 +310,11 @@ void MainWindow::connectMenus() {
 }
 
 bool MainWindow::isEditing() const {
-    return m_controls.rightPages->currentIndex() == 1;
+    return m_components->editSession().isEditing();
+}
+
+TreeBox& MainWindow::treeBox() const {
+    return m_components->catalogue().treeBox();
 }
 
 QSize MainWindow::clientArea() const {
@@ -332,10 +336,6 @@ void MainWindow::setBusy(bool busy) {
 
 void MainWindow::showKnowledgeBaseName(const QString& fileName) {
     m_controls.statusParts[1]->setText(fileName);
-}
-
-void MainWindow::indexCatalogue() {
-    m_components->knowledgeBaseOpened();
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -370,10 +370,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::onCreated() {
     setWindowTitle(QStringLiteral("岚笺学习机 v1.1"));
     QDir().mkpath(m_context.dataDirectory());
-    // The components bind the tree box helper to 树型框 and give every
-    // control its behaviour; the view starts on the welcome page.
-    m_components =
-        std::make_unique<WindowComponents>(*this, m_controls, m_menus, m_context, m_prompts, *this);
+    // The components give every control its behaviour; the view starts on
+    // the welcome page.
+    m_components = std::make_unique<WindowComponents>(m_controls, m_menus, m_context, m_prompts,
+                                                      *this, m_urlOpener);
     m_components->documentView().showHtml(*m_controls.viewBrowser, welcomePage());
     restorePlacement(*this, m_context.settings());
     if (m_context.settings().readFlag(staysOnTopKey)) {
@@ -386,15 +386,21 @@ void MainWindow::onFirstActivation() {
     if (m_activated)
         return;
     m_activated = true;
-    openLastKnowledgeBase(m_context, *this);
+    m_life.openLastKnowledgeBase();
+}
+
+void MainWindow::onKnowledgeBaseChanged(const OpenOutcome& outcome) {
+    if (outcome.isOpen())
+        showKnowledgeBaseName(fileNameOf(outcome.path));
+    m_components->catalogue().knowledgeBaseChanged(outcome.isOpen());
 }
 
 void MainWindow::onOpenKnowledgeBase() {
-    openChosenKnowledgeBase(m_context, m_prompts, *this, isEditing());
+    m_life.openChosenKnowledgeBase(isEditing());
 }
 
 void MainWindow::onNewKnowledgeBase() {
-    newKnowledgeBase(m_context, m_prompts, *this, isEditing());
+    m_life.newKnowledgeBase(isEditing());
 }
 
 void MainWindow::onStaysOnTop(bool checked) {
@@ -403,9 +409,9 @@ void MainWindow::onStaysOnTop(bool checked) {
 }
 
 void MainWindow::onAboutProgram() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(productPageAddress)));
+    m_urlOpener.openUrl(QUrl(QString::fromUtf8(productPageAddress)));
 }
 
 void MainWindow::onAboutMaker() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(homePageAddress)));
+    m_urlOpener.openUrl(QUrl(QString::fromUtf8(homePageAddress)));
 }

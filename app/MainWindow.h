@@ -1,20 +1,23 @@
 #pragma once
 
+#include "app/DesktopUrlOpener.h"
+#include "app/KnowledgeBaseLife.h"
 #include "app/MainWindowControls.h"
-#include "store/KnowledgeBase.h"
+#include "interfaces/StatusView.h"
 
 #include <QMainWindow>
 #include <memory>
 
 class ApplicationContext;
 class Prompts;
+class TreeBox;
 class WindowComponents;
 
 // The one visible window: it creates the controls at their design places,
 // re-places them on every change of size and hands each event to one
-// handler. It is also the view that the store and the other subsystems
-// report to (status bar, knowledge base name, catalogue).
-class MainWindow : public QMainWindow, public KnowledgeBaseView {
+// handler. It is also the status view that every subsystem reports to, and
+// it follows the knowledge base's life (file name, catalogue).
+class MainWindow : public QMainWindow, public StatusView {
     Q_OBJECT
 public:
     MainWindow(ApplicationContext& context, Prompts& prompts);
@@ -23,15 +26,18 @@ public:
     const MainWindowControls& controls() const { return m_controls; }
     const MainWindowMenus& menus() const { return m_menus; }
 
-    // The edit page (page 1 of 选择夹_右) is shown.
+    // An edit session is in progress (the edit page is shown).
     bool isEditing() const;
+    // The model of 树型框.
+    TreeBox& treeBox() const;
     // The window's area below the menu bar, status bar included.
     QSize clientArea() const;
 
     void showStatus(const QString& text) override;
     void setBusy(bool busy) override;
-    void showKnowledgeBaseName(const QString& fileName) override;
-    void indexCatalogue() override;
+    // Puts the file name of the open knowledge base into the status bar's
+    // part after "当前知识库:".
+    void showKnowledgeBaseName(const QString& fileName);
 
 protected:
     bool event(QEvent* event) override;
@@ -48,6 +54,7 @@ private:
 
     void onCreated();
     void onFirstActivation();
+    void onKnowledgeBaseChanged(const OpenOutcome& outcome);
     void onOpenKnowledgeBase();
     void onNewKnowledgeBase();
     void onStaysOnTop(bool checked);
@@ -58,6 +65,8 @@ private:
     Prompts& m_prompts;
     MainWindowControls m_controls;
     MainWindowMenus m_menus;
+    DesktopUrlOpener m_urlOpener;
+    KnowledgeBaseLife m_life;
     std::unique_ptr<WindowComponents> m_components;
     bool m_activated = false;
 };

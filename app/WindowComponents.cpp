@@ -47,70 +47,51 @@ SearchControls searchControlsOf(const MainWindowControls& c) {
 
 } // namespace
 
-WindowComponents::WindowComponents(QWidget& window, const MainWindowControls& controls,
-                                   const MainWindowMenus& menus, ApplicationContext& context,
-                                   Prompts& prompts, StatusView& status)
-    : m_controls(controls),
-      // The widget owns the model; from here on the tree box is driven
-      // through it alone.
-      m_treeBox(*new TreeBox(*controls.treeBox, treeBoxPictures())),
-      m_linkOpener(m_urlOpener, status, prompts),
+WindowComponents::WindowComponents(const MainWindowControls& controls, const MainWindowMenus& menus,
+                                   ApplicationContext& context, Prompts& prompts,
+                                   StatusView& status, UrlOpener& urlOpener)
+    : m_controls(controls), m_linkOpener(urlOpener, status, prompts),
       m_documentView(context.runDirectory(), context.database().primaryRecordSet,
                      *controls.viewBrowser, &status),
-      m_catalogue(context.treeBoxHelper(), context.database(), status),
-      m_catalogueHandlers(context.treeBoxHelper(), m_catalogue, context.adjustState(),
-                          m_documentView),
-      m_editSession(editPageOf(controls), context.database(), *this, *this, status, prompts),
+      // The widget owns the tree box model; from here on the tree box is
+      // driven through it alone.
+      m_catalogue(*new TreeBox(*controls.treeBox, treeBoxPictures()), menus.contextMenu,
+                  context.database(), status, prompts, m_documentView,
+                  [this](EditMode mode) { m_editSession.startFromContextMenu(mode); }),
+      m_editSession(editPageOf(controls), context.database(), *this, m_documentView, status,
+                    prompts),
       m_markupToolbar(markupControlsOf(controls), context.runDirectory(), prompts, status, *this),
-      m_searchPanel(searchControlsOf(controls), context.database(), status, *this),
-      m_reorganisation(menus.contextMenu, context.treeBoxHelper(), m_catalogue,
-                       context.adjustState(), context.database(), status, prompts,
-                       [this](EditMode mode) { m_editSession.startFromContextMenu(mode); }) {
+      m_searchPanel(searchControlsOf(controls), context.database(), status, *this) {
     controls.viewBrowser->setLinkOpener(&m_linkOpener);
     controls.previewBrowser->setLinkOpener(&m_linkOpener);
-    context.treeBoxHelper().bind(&window, &m_treeBox);
-
-    QObject::connect(&m_treeBox, &TreeBox::itemExpanding, &m_treeBox,
-                     [this](int index) { m_catalogueHandlers.itemExpanding(index); });
-    QObject::connect(&m_treeBox, &TreeBox::itemCollapsing, &m_treeBox,
-                     [this](int index) { m_catalogueHandlers.itemCollapsing(index); });
-    QObject::connect(&m_treeBox, &TreeBox::selectionChanged, &m_treeBox,
-                     [this] { m_catalogueHandlers.selectionChanged(); });
-    m_reorganisation.attach(m_treeBox, m_catalogueHandlers);
-
     QObject::connect(menus.addDocument, &QAction::triggered, &m_editSession,
                      [this] { m_editSession.startFromEditMenu(EditMode::AddDocument); });
     QObject::connect(menus.addDirectory, &QAction::triggered, &m_editSession,
                      [this] { m_editSession.startFromEditMenu(EditMode::AddDirectory); });
 }
 
-void WindowComponents::knowledgeBaseOpened() {
-    m_reorganisation.knowledgeBaseChanged();
-    m_catalogue.indexCatalogue();
-}
-
 int WindowComponents::currentItem() const {
-    return m_treeBox.currentItem();
+    return m_catalogue.treeBox().currentItem();
 }
 
 QString WindowComponents::itemText(int index) const {
-    return m_treeBox.itemText(index);
+    return m_catalogue.treeBox().itemText(index);
 }
 
 int WindowComponents::itemValue(int index) const {
-    return m_treeBox.itemValue(index);
+    return m_catalogue.treeBox().itemValue(index);
 }
 
 int WindowComponents::parentItem(int index) const {
-    return m_treeBox.parentItem(index);
+    return m_catalogue.treeBox().parentItem(index);
 }
 
 void WindowComponents::indexCatalogue() {
-    m_catalogue.indexCatalogue();
+    m_catalogue.tree().indexCatalogue();
 }
 
 void WindowComponents::loadChildren(int index) {
-    m_catalogue.loadChildren(index);
+    m_catalogue.tree().loadChildren(index);
 }
 
 void WindowComponents::showItem(const QString& id) {

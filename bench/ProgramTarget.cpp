@@ -10,8 +10,8 @@
 bool ProgramTarget::build(const QString& path, const SampleTree& tree) {
     const QFileInfo file(path);
     if (file.suffix() != QLatin1String("db") ||
-        !createKnowledgeBase(m_database, file.absolutePath(), file.completeBaseName(), m_view) ||
-        !m_database.connection.isConnected())
+        writeNewKnowledgeBase(file.absolutePath(), file.completeBaseName()) != Creation::Written ||
+        !open(path) || !m_database.connection.execute(createItemTable()))
         return false;
     return m_database.connection.runInTransaction([&] {
         for (int i = 0; i < tree.itemCount(); ++i) {
@@ -33,7 +33,7 @@ bool ProgramTarget::build(const QString& path, const SampleTree& tree) {
 }
 
 bool ProgramTarget::open(const QString& path) {
-    return openKnowledgeBase(m_database, path, m_view);
+    return openKnowledgeBase(m_database, path, m_progress).isOpen();
 }
 
 void ProgramTarget::close() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/BenchTarget.h"
+#include "interfaces/StatusView.h"
 #include "store/DatabaseObjects.h"
 #include "store/KnowledgeBase.h"
 
@@ -25,14 +26,12 @@ public:
 
 private:
     // Opening shows nothing here.
-    class SilentView : public KnowledgeBaseView {
+    class SilentProgress : public StatusView {
     public:
         void showStatus(const QString&) override {}
         void setBusy(bool) override {}
-        void showKnowledgeBaseName(const QString&) override {}
-        void indexCatalogue() override {}
     };
 
     DatabaseObjects m_database;
-    SilentView m_view;
+    SilentProgress m_progress;
 };

@@ -7,11 +7,14 @@ class ItemDisplay;
 class TreeBoxHelper;
 struct AdjustState;
 
-// The tree box's handlers for opening, closing and selection.
+// The tree box's handlers for opening, closing and selection, connected to
+// the tree box's signals for as long as both live.
 class CatalogueHandlers {
 public:
     CatalogueHandlers(TreeBoxHelper& helper, CatalogueTree& catalogue, AdjustState& adjust,
                       ItemDisplay& display);
+    CatalogueHandlers(const CatalogueHandlers&) = delete;
+    CatalogueHandlers& operator=(const CatalogueHandlers&) = delete;
 
     // Where a selection goes while the adjust mode is on: the new current
     // item is the target of a move.

@@ -3,9 +3,9 @@
 #include "catalogue/ItemKinds.h"
 #include "catalogue/TreeBox.h"
 #include "catalogue/TreeBoxHelper.h"
+#include "interfaces/StatusView.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 
 #include <QScopedValueRollback>
 
@@ -31,14 +31,12 @@ CatalogueTree::CatalogueTree(TreeBoxHelper& helper, DatabaseObjects& database, S
     : m_helper(helper), m_database(database), m_status(status) {}
 
 void CatalogueTree::indexCatalogue() {
-    TreeBox* box = m_helper.treeBox();
-    if (!box)
-        return;
-    const Rebuild rebuild(*this, *box);
+    TreeBox& box = m_helper.treeBox();
+    const Rebuild rebuild(*this, box);
     RecordSet& rows = m_database.primaryRecordSet;
     RecordSet& lookUp = m_database.secondaryRecordSet;
 
-    box->clearItems();
+    box.clearItems();
     rows.open(selectTopLevel());
     const int n = rows.recordCount();
     m_status.showStatus(u"正在索引目录...共"_s + QString::number(n) + u"条..."_s);
@@ -47,14 +45,14 @@ void CatalogueTree::indexCatalogue() {
         const int id = rows.readInteger(u"ID"_s);
         const int type = rows.readInteger(u"NType"_s);
         const int p = type == DocumentItem ? Document : ClosedDirectory;
-        const int d = box->addItem(-1, title, p, p, id);
+        const int d = box.addItem(-1, title, p, p, id);
         lookUp.open(selectChildren(QString::number(id)));
         if (lookUp.recordCount() > 0) {
             lookUp.open(selectChildDirectories(QString::number(id)));
             const int q = lookUp.recordCount() > 0 ? ClosedDirectory : Document;
-            box->addItem(d, loadingPlaceholderText.toString(), q, q, 0);
-            box->setItemImage(d, ClosedDirectory);
-            box->setSelectedImage(d, ClosedDirectory);
+            box.addItem(d, loadingPlaceholderText.toString(), q, q, 0);
+            box.setItemImage(d, ClosedDirectory);
+            box.setSelectedImage(d, ClosedDirectory);
         }
         rows.moveNext();
     }
@@ -62,15 +60,13 @@ void CatalogueTree::indexCatalogue() {
 }
 
 void CatalogueTree::loadChildren(int index) {
-    TreeBox* box = m_helper.treeBox();
-    if (!box)
-        return;
-    const Rebuild rebuild(*this, *box);
+    TreeBox& box = m_helper.treeBox();
+    const Rebuild rebuild(*this, box);
     RecordSet& rows = m_database.primaryRecordSet;
     RecordSet& lookUp = m_database.secondaryRecordSet;
 
-    m_status.showStatus(u"正在获取【"_s + box->itemText(index) + u"】的子项数据..."_s);
-    const QString id = QString::number(box->itemValue(index));
+    m_status.showStatus(u"正在获取【"_s + box.itemText(index) + u"】的子项数据..."_s);
+    const QString id = QString::number(box.itemValue(index));
     m_helper.removeChildren(index);
     rows.open(selectChildren(id));
     const int n = rows.recordCount();
@@ -79,12 +75,12 @@ void CatalogueTree::loadChildren(int index) {
         const QString title = rows.readText(u"NTitle"_s);
         const int type = rows.readInteger(u"NType"_s);
         if (type == DocumentItem) {
-            box->addItem(index, title, Document, Document, childId);
+            box.addItem(index, title, Document, Document, childId);
         } else {
-            const int e = box->addItem(index, title, ClosedDirectory, ClosedDirectory, childId);
+            const int e = box.addItem(index, title, ClosedDirectory, ClosedDirectory, childId);
             lookUp.open(selectChildren(QString::number(childId)));
             if (lookUp.recordCount() > 0)
-                box->addItem(e, loadingPlaceholderText.toString(), Document, Document, 0);
+                box.addItem(e, loadingPlaceholderText.toString(), Document, Document, 0);
         }
         rows.moveNext();
     }

@@ -8,9 +8,9 @@
 #include "catalogue/TreeBoxHelper.h"
 #include "interfaces/Prompts.h"
 #include "interfaces/Refusals.h"
+#include "interfaces/StatusView.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,7 +49,8 @@ Reorganisation::Reorganisation(const ContextMenu& menu, TreeBoxHelper& helper,
     connect(m_menu.deleteItem, &QAction::triggered, this, &Reorganisation::deleteCurrentItem);
 }
 
-void Reorganisation::attach(TreeBox& treeBox, CatalogueHandlers& handlers) {
+void Reorganisation::attach(CatalogueHandlers& handlers) {
+    TreeBox& treeBox = m_helper.treeBox();
     connect(&treeBox, &TreeBox::rightButtonReleased, this, &Reorganisation::rightButtonReleased);
     connect(&treeBox, &TreeBox::itemDropped, this, &Reorganisation::itemDropped);
     handlers.setAdjustHandler([this] { moveIntoCurrentItem(); });
@@ -65,46 +66,43 @@ bool Reorganisation::prepareContextMenu() {
         m_status.showStatus(notConnectedRefusal);
         return false;
     }
-    TreeBox* box = m_helper.treeBox();
-    const int current = box ? box->currentItem() : -1;
+    const TreeBox& box = m_helper.treeBox();
+    const int current = box.currentItem();
     if (current == -1)
         return false;
-    const bool d = box->itemImage(current) == Document;
+    const bool d = box.itemImage(current) == Document;
     for (QAction* item : {m_menu.addDocument, m_menu.addDirectory, m_menu.refresh})
         item->setEnabled(!d);
     return true;
 }
 
 void Reorganisation::refresh() {
-    TreeBox* box = m_helper.treeBox();
-    const int current = box ? box->currentItem() : -1;
+    const int current = m_helper.treeBox().currentItem();
     if (current == -1)
         return;
     m_catalogue.loadChildren(current);
 }
 
 void Reorganisation::markForMove() {
-    TreeBox* box = m_helper.treeBox();
-    const int current = box ? box->currentItem() : -1;
+    const TreeBox& box = m_helper.treeBox();
+    const int current = box.currentItem();
     if (current == -1)
         return;
     m_adjust.active = true;
-    m_adjust.movingId = QString::number(box->itemValue(current));
+    m_adjust.movingId = QString::number(box.itemValue(current));
     m_adjust.movingTitle = m_helper.currentItemText();
     m_status.showStatus(u"请选择你想要调整到的位置"_s);
 }
 
 void Reorganisation::moveIntoCurrentItem() {
-    TreeBox* box = m_helper.treeBox();
-    const int current = box ? box->currentItem() : -1;
+    const int current = m_helper.treeBox().currentItem();
     if (!m_adjust.active || current == -1)
         return;
     moveItemInto(m_adjust.movingId, m_adjust.movingTitle, current, AdjustModeAfterMove::End);
 }
 
 void Reorganisation::moveToTopLevel() {
-    TreeBox* box = m_helper.treeBox();
-    const int current = box ? box->currentItem() : -1;
+    const int current = m_helper.treeBox().currentItem();
     if (current == -1)
         return;
     moveItemToTopLevel(current, AdjustModeAfterMove::End);
@@ -115,50 +113,44 @@ void Reorganisation::itemDropped(int movingIndex, int targetIndex) {
         m_status.showStatus(notConnectedRefusal);
         return;
     }
-    TreeBox* box = m_helper.treeBox();
-    if (!box)
-        return;
+    const TreeBox& box = m_helper.treeBox();
     // A drag is a gesture of its own: it neither needs the adjust mode nor
     // ends it, and the marked item stays marked.
     if (targetIndex == -1)
         moveItemToTopLevel(movingIndex, AdjustModeAfterMove::Keep);
     else
-        moveItemInto(QString::number(box->itemValue(movingIndex)), box->itemText(movingIndex),
+        moveItemInto(QString::number(box.itemValue(movingIndex)), box.itemText(movingIndex),
                      targetIndex, AdjustModeAfterMove::Keep);
 }
 
 void Reorganisation::moveItemInto(const QString& movingId, const QString& movingTitle,
                                   int targetIndex, AdjustModeAfterMove after) {
-    TreeBox* box = m_helper.treeBox();
-    if (!box)
-        return;
-    if (box->itemImage(targetIndex) == Document) {
+    const TreeBox& box = m_helper.treeBox();
+    if (box.itemImage(targetIndex) == Document) {
         m_status.showStatus(u"无法将【"_s + movingTitle + u"】移动到文档下"_s);
         return;
     }
-    const QString targetId = QString::number(box->itemValue(targetIndex));
+    const QString targetId = QString::number(box.itemValue(targetIndex));
     // Hung below itself, a directory's branch would no longer hang from the
     // top level and would vanish from the catalogue.
     if (isInBranchOf(movingId, targetId)) {
         m_status.showStatus(u"无法将【"_s + movingTitle + u"】移动到它自己或它的子目录下"_s);
         return;
     }
-    const QString question = u"真的要将【"_s + movingTitle + u"】移动到【"_s +
-                             box->itemText(targetIndex) + u"】内吗？"_s;
+    const QString question =
+        u"真的要将【"_s + movingTitle + u"】移动到【"_s + box.itemText(targetIndex) + u"】内吗？"_s;
     if (!m_prompts.askYesNo(question, u"调整位置"_s, Prompts::Icon::Information))
         return;
     runMove(movingId, movingTitle, targetId, after);
 }
 
 void Reorganisation::moveItemToTopLevel(int index, AdjustModeAfterMove after) {
-    TreeBox* box = m_helper.treeBox();
-    if (!box)
-        return;
-    const QString t = box->itemText(index);
+    const TreeBox& box = m_helper.treeBox();
+    const QString t = box.itemText(index);
     const QString question = u"真的要将【"_s + t + u"】移动到根目录吗？"_s;
     if (!m_prompts.askYesNo(question, u"到根目录"_s, Prompts::Icon::Information))
         return;
-    runMove(QString::number(box->itemValue(index)), t, u"0"_s, after);
+    runMove(QString::number(box.itemValue(index)), t, u"0"_s, after);
 }
 
 void Reorganisation::runMove(const QString& movingId, const QString& movingTitle,
@@ -180,12 +172,12 @@ void Reorganisation::cancelAdjust() {
 }
 
 void Reorganisation::deleteCurrentItem() {
-    TreeBox* box = m_helper.treeBox();
-    const int current = box ? box->currentItem() : -1;
+    const TreeBox& box = m_helper.treeBox();
+    const int current = box.currentItem();
     if (current == -1)
         return;
-    const bool d = box->itemImage(current) == Document;
-    const QString t = box->itemText(current);
+    const bool d = box.itemImage(current) == Document;
+    const QString t = box.itemText(current);
     const QString question = u"真的要删除【"_s + t + (d ? u"】文档吗？"_s : u"】目录吗？"_s);
     if (!m_prompts.askYesNo(question, u"真的吗？"_s, Prompts::Icon::Question))
         return;
@@ -193,14 +185,14 @@ void Reorganisation::deleteCurrentItem() {
 }
 
 void Reorganisation::deleteCatalogueItem(int index, bool isDirectory) {
-    TreeBox* box = m_helper.treeBox();
-    const int value = box ? box->itemValue(index) : 0;
+    const TreeBox& box = m_helper.treeBox();
+    const int value = box.itemValue(index);
     // No item (or the placeholder): the ID 0 is the top level itself, whose
     // documents must never go with it.
     if (value == 0)
         return;
     const QString id = QString::number(value);
-    const int p = box->parentItem(index);
+    const int p = box.parentItem(index);
     if (isDirectory) {
         RecordSet& rows = m_database.primaryRecordSet;
         rows.open(selectSubdirectoriesForDelete(id));
@@ -211,7 +203,7 @@ void Reorganisation::deleteCatalogueItem(int index, bool isDirectory) {
             return;
         }
         if (rows.recordCount() > 0) {
-            m_status.showStatus(u"目录【"_s + box->itemText(index) +
+            m_status.showStatus(u"目录【"_s + box.itemText(index) +
                                 u"】下还含有其他目录，删除失败"_s);
             return;
         }
@@ -224,10 +216,6 @@ void Reorganisation::deleteCatalogueItem(int index, bool isDirectory) {
         m_catalogue.indexCatalogue();
     else
         m_catalogue.loadChildren(p);
-}
-
-void Reorganisation::knowledgeBaseChanged() {
-    m_adjust.active = false;
 }
 
 bool Reorganisation::isInBranchOf(const QString& movingId, const QString& targetId) {

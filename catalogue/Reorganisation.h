@@ -12,7 +12,6 @@ class CatalogueTree;
 class Prompts;
 class QPoint;
 class StatusView;
-class TreeBox;
 class TreeBoxHelper;
 struct AdjustState;
 struct DatabaseObjects;
@@ -38,7 +37,7 @@ public:
     // Opens the menu on the tree box's right button release, moves items
     // dropped in the tree box and takes the selections of the adjust mode
     // from the tree box's handlers.
-    void attach(TreeBox& treeBox, CatalogueHandlers& handlers);
+    void attach(CatalogueHandlers& handlers);
 
     // The right button was released over the tree box: opens the menu for
     // the current item at the pointer, when it may open.
@@ -65,11 +64,6 @@ public:
     // Deletes the item at index from the store (a directory together with
     // the documents directly in it) and reloads its parent's children.
     void deleteCatalogueItem(int index, bool isDirectory);
-
-    // Ends the adjust mode when another knowledge base has been opened or
-    // created (or the attempt left none open): the marked ID belonged to the
-    // previous one.
-    void knowledgeBaseChanged();
 
 private:
     // What a successful move does to the adjust mode: the adjust mode's own

@@ -2,19 +2,15 @@
 
 #include <QString>
 
-class QWidget;
 class TreeBox;
 
-// The one helper bound to the main window's tree box. It keeps no items:
-// every operation reads the tree box afresh. Until it is bound, there is no
-// current item and nothing to remove.
+// The helper bound to one tree box for its whole life. It keeps no items:
+// every operation reads the tree box afresh.
 class TreeBoxHelper {
 public:
-    // Remembers the tree box it serves and the window that holds it.
-    void bind(QWidget* window, TreeBox* treeBox);
+    explicit TreeBoxHelper(TreeBox& treeBox) : m_treeBox(treeBox) {}
 
-    QWidget* window() const { return m_window; }
-    TreeBox* treeBox() const { return m_treeBox; }
+    TreeBox& treeBox() const { return m_treeBox; }
 
     // The text of the current item; empty when there is none.
     QString currentItemText() const;
@@ -22,6 +18,5 @@ public:
     void removeChildren(int index);
 
 private:
-    QWidget* m_window = nullptr;
-    TreeBox* m_treeBox = nullptr;
+    TreeBox& m_treeBox;
 };

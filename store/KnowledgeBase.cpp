@@ -1,9 +1,7 @@
 #include "store/KnowledgeBase.h"
 
 #include "resources/EmptyDatabaseImage.h"
-#include "store/Backup.h"
 #include "store/DatabaseObjects.h"
-#include "store/Statements.h"
 #include "store/jet/OldKnowledgeBase.h"
 #include "store/sql/SqlFailure.h"
 
@@ -56,68 +54,40 @@ QString fileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool openKnowledgeBase(DatabaseObjects& database, const QString& path, KnowledgeBaseView& view,
-                       const QString& runDirectory) {
-    // Checking a big file, and the day's backup, take a moment.
-    const BusyScope busy(view);
-    QString conversionReport;
-    if (convertOldKnowledgeBase(path, view, conversionReport) ==
+OpenOutcome openKnowledgeBase(DatabaseObjects& database, const QString& path,
+                              StatusView& progress) {
+    OpenOutcome outcome;
+    outcome.path = path;
+    if (convertOldKnowledgeBase(path, progress, outcome.conversionReport) ==
         OldKnowledgeBaseConversion::Failed) {
         // As after any failed open: the old file is closed, nothing is open.
         database.connection.close();
-        return false;
+        return outcome;
     }
     if (!database.connection.open(path, QString())) {
-        // A damaged file is the one failed open worth telling the user about:
-        // it will not open however often it is tried.
         if (sql::isDamagedFileReport(database.connection.errorText()))
-            view.showStatus(QStringLiteral("知识库【") + fileNameOf(path) +
-                            QStringLiteral("】已损坏，无法打开"));
-        return false;
+            outcome.kind = OpenOutcome::Kind::Damaged;
+        return outcome;
     }
-    view.showKnowledgeBaseName(fileNameOf(path));
-    view.indexCatalogue();
-    if (database.connection.hasForeignTriggers())
-        view.showStatus(QStringLiteral("此知识库带有外来的触发器，已以只读方式打开"));
-    if (!conversionReport.isEmpty())
-        view.showStatus(conversionReport);
-    if (!runDirectory.isEmpty()) {
-        const QString reason = backUpKnowledgeBase(path, runDirectory, QDate::currentDate());
-        if (!reason.isEmpty())
-            view.showStatus(QStringLiteral("备份知识库失败：") + reason);
-    }
-    return true;
+    outcome.kind = outcome.conversionReport.isEmpty() ? OpenOutcome::Kind::Opened
+                                                      : OpenOutcome::Kind::Converted;
+    outcome.readOnly = database.connection.hasForeignTriggers();
+    return outcome;
 }
 
-bool openStartupKnowledgeBase(DatabaseObjects& database, const QString& runDirectory,
-                              const QString& settingValue, KnowledgeBaseView& view) {
-    return openKnowledgeBase(database, runDirectory + QLatin1Char('/') + settingValue, view,
-                             runDirectory);
+QString newKnowledgeBasePath(const QString& runDirectory, const QString& name) {
+    return runDirectory + QLatin1Char('/') + name + QStringLiteral(".db");
 }
 
-bool createKnowledgeBase(DatabaseObjects& database, const QString& runDirectory,
-                         const QString& name, KnowledgeBaseView& view) {
+Creation writeNewKnowledgeBase(const QString& runDirectory, const QString& name) {
     if (isBlankName(name))
-        return false;
-    const QString fileName = name + QStringLiteral(".db");
-    const QString creationFailed =
-        QStringLiteral("知识库【") + fileName + QStringLiteral("】创建失败！请检查文件名是否非法");
-    if (isIllegalName(name)) {
-        view.showStatus(creationFailed);
-        return false;
-    }
-    const QString path = runDirectory + QLatin1Char('/') + fileName;
-    if (somethingExistsAt(path)) {
-        view.showStatus(QStringLiteral("知识库【") + fileName +
-                        QStringLiteral("】已存在，创建失败！"));
-        return false;
-    }
-    if (!writeNewFile(path, emptyDatabaseImage())) {
-        view.showStatus(creationFailed);
-        return false;
-    }
-    openKnowledgeBase(database, path, view);
-    if (!database.connection.execute(createItemTable()))
-        view.showStatus(QStringLiteral("【添加目录失败】") + database.connection.errorText());
-    return true;
+        return Creation::BlankName;
+    if (isIllegalName(name))
+        return Creation::IllegalName;
+    const QString path = newKnowledgeBasePath(runDirectory, name);
+    if (somethingExistsAt(path))
+        return Creation::AlreadyExists;
+    if (!writeNewFile(path, emptyDatabaseImage()))
+        return Creation::WriteFailed;
+    return Creation::Written;
 }

@@ -1,43 +1,50 @@
 #pragma once
 
-#include "interfaces/StatusView.h"
-
 #include <QString>
 
+class StatusView;
 struct DatabaseObjects;
-
-// What opening a knowledge base shows: the main window implements it.
-class KnowledgeBaseView : public StatusView {
-public:
-    // Puts the file name of the open knowledge base into the status bar's
-    // part after "当前知识库:".
-    virtual void showKnowledgeBaseName(const QString& fileName) = 0;
-    // Rebuilds the catalogue tree from the top level.
-    virtual void indexCatalogue() = 0;
-};
 
 // The last component of path, extension included: the text after the last
 // "/", or the whole path when it has none.
 QString fileNameOf(const QString& path);
 
-// Opens the knowledge base file at path (an old program's file is converted
-// first), binds both record sets to the connection, shows the file name and
-// indexes the catalogue; a file with triggers of another program opens for
-// reading only, and it says so. Given a runDirectory, it then makes the day's
-// backup there (see backUpKnowledgeBase); a failed backup is reported, the
-// open stands. On failure it returns false and leaves no knowledge base open; the
-// view keeps what it showed, and only a damaged file is reported.
-bool openKnowledgeBase(DatabaseObjects& database, const QString& path, KnowledgeBaseView& view,
-                       const QString& runDirectory = QString());
+// What an attempt to open a knowledge base file came to.
+struct OpenOutcome {
+    enum class Kind {
+        Opened,    // open, both record sets reading it
+        Converted, // an old program's file, converted in place, then opened
+        Damaged,   // a damaged file: nothing is open
+        Failed,    // not opened for any other reason: nothing is open
+    };
 
-// Opens the knowledge base that Setting.ini names (the 知识库 value, a file
-// name) from runDirectory, backing it up there.
-bool openStartupKnowledgeBase(DatabaseObjects& database, const QString& runDirectory,
-                              const QString& settingValue, KnowledgeBaseView& view);
+    Kind kind = Kind::Failed;
+    QString path;
+    // Converted: the message that names the kept original.
+    QString conversionReport;
+    // Open, but its tables carry triggers of another program: it is open for
+    // reading only.
+    bool readOnly = false;
 
-// Creates the knowledge base runDirectory/<name>.db from the empty image,
-// opens it and creates its table, reporting failures through the view. A
-// name of blanks does nothing. Nothing existing is ever replaced. Returns
-// true when the file was created, i.e. when Setting.ini should now name it.
-bool createKnowledgeBase(DatabaseObjects& database, const QString& runDirectory,
-                         const QString& name, KnowledgeBaseView& view);
+    bool isOpen() const { return kind == Kind::Opened || kind == Kind::Converted; }
+};
+
+// Opens the knowledge base file at path on the connection; an old program's
+// file is converted first, telling progress how the conversion goes (and why
+// it failed). After a failure nothing is open, the previous file included.
+OpenOutcome openKnowledgeBase(DatabaseObjects& database, const QString& path, StatusView& progress);
+
+// What an attempt to write a new knowledge base file came to.
+enum class Creation {
+    BlankName,     // a name of blanks: nothing was tried
+    IllegalName,   // a path separator, a NUL, "." or "..": nothing was written
+    AlreadyExists, // something is at the path already; it was left alone
+    WriteFailed,   // the file could not be written; nothing is left of it
+    Written,
+};
+
+// runDirectory/<name>.db, the file a new knowledge base of that name gets.
+QString newKnowledgeBasePath(const QString& runDirectory, const QString& name);
+// Writes the empty knowledge base image as runDirectory/<name>.db. Nothing
+// existing is ever replaced.
+Creation writeNewKnowledgeBase(const QString& runDirectory, const QString& name);

@@ -15,7 +15,16 @@
 
 namespace {
 
-void fillSample(DatabaseObjects& database) {
+// Writes the sample knowledge base into runDirectory and names it in
+// Setting.ini, so that the window opens it as at any start.
+bool writeSample(const QString& runDirectory) {
+    const QString name = QStringLiteral("我的笔记");
+    if (writeNewKnowledgeBase(runDirectory, name) != Creation::Written)
+        return false;
+    DatabaseObjects database;
+    if (!database.connection.open(newKnowledgeBasePath(runDirectory, name), QString()) ||
+        !database.connection.execute(createItemTable()))
+        return false;
     addDirectory(database, QStringLiteral("0"), QStringLiteral("C++ 学习笔记"), QString(),
                  QString());
     addDirectory(database, QStringLiteral("0"), QStringLiteral("Qt 界面"), QString(), QString());
@@ -23,6 +32,9 @@ void fillSample(DatabaseObjects& database) {
                 QStringLiteral("随手记下的句子"), QStringLiteral("<p>学而时习之</p>"));
     addDocument(database, QStringLiteral("1"), QStringLiteral("智能指针"),
                 QStringLiteral("unique_ptr 与 shared_ptr"), QStringLiteral("<h2>智能指针</h2>"));
+    Settings(runDirectory + QStringLiteral("/Setting.ini"))
+        .writeText(knowledgeBaseKey, name + QStringLiteral(".db"));
+    return true;
 }
 
 } // namespace
@@ -39,15 +51,13 @@ int main(int argc, char* argv[]) {
     installChineseQtTranslations(qtTexts);
 
     QTemporaryDir runDirectory;
+    if (!writeSample(runDirectory.path())) {
+        std::fprintf(stderr, "cannot write the sample knowledge base\n");
+        return 1;
+    }
     ApplicationContext context(runDirectory.path());
     DialogPrompts prompts;
     MainWindow window(context, prompts);
-    if (createKnowledgeBase(context.database(), context.runDirectory(), QStringLiteral("我的笔记"),
-                            window)) {
-        fillSample(context.database());
-        context.settings().writeText(knowledgeBaseKey, QStringLiteral("我的笔记.db"));
-        window.indexCatalogue();
-    }
     window.show();
     QApplication::processEvents();
     window.activateWindow();

@@ -12,10 +12,10 @@
 #include "catalogue/TreeBoxHelper.h"
 #include "documents/DocumentView.h"
 #include "documents/HtmlView.h"
+#include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,8 +122,6 @@ bool buildKnowledgeBase(DatabaseObjects& database, const QString& path) {
     file.close();
     if (!database.connection.open(path, QString()))
         return false;
-    database.primaryRecordSet.setConnection(&database.connection);
-    database.secondaryRecordSet.setConnection(&database.connection);
     return database.connection.execute(createItemTable()) && fillKnowledgeBase(database);
 }
 
@@ -140,22 +138,15 @@ class CatalogueWindow {
 public:
     CatalogueWindow(DatabaseObjects& database, const QString& runDirectory)
         : m_tree(new QTreeWidget), m_viewBox(new HtmlView),
-          m_treeBox(*new TreeBox(*m_tree, plainPictures())),
+          m_treeBox(*new TreeBox(*m_tree, plainPictures())), m_helper(m_treeBox),
           m_documentView(runDirectory, database.primaryRecordSet, *m_viewBox),
           m_catalogue(m_helper, database, m_status),
           m_handlers(m_helper, m_catalogue, m_adjust, m_documentView) {
         auto* layout = new QHBoxLayout(&m_window);
         layout->addWidget(m_tree, 1);
         layout->addWidget(m_viewBox, 2);
-        m_helper.bind(&m_window, &m_treeBox);
-        QObject::connect(&m_treeBox, &TreeBox::itemExpanding, &m_treeBox, [this](int index) {
-            m_expandedIndex = index;
-            m_handlers.itemExpanding(index);
-        });
-        QObject::connect(&m_treeBox, &TreeBox::itemCollapsing, &m_treeBox,
-                         [this](int index) { m_handlers.itemCollapsing(index); });
-        QObject::connect(&m_treeBox, &TreeBox::selectionChanged, &m_treeBox,
-                         [this] { m_handlers.selectionChanged(); });
+        QObject::connect(&m_treeBox, &TreeBox::itemExpanding, &m_treeBox,
+                         [this](int index) { m_expandedIndex = index; });
         m_tree->viewport()->installEventFilter(&m_paints);
         m_window.resize(900, 700);
         m_window.show();

@@ -224,6 +224,19 @@ private slots:
         QCOMPARE(m_window->tempPageText(), u"<p>另一个知识库</p>"_s);
         QCOMPARE(storedParent(m_documentF), u"0"_s);
     }
+
+    // An open that leaves no knowledge base open ends the mode too: the
+    // tree still shows the old items, and choosing one asks nothing.
+    void failedOpenEndsTheAdjustMode() {
+        m_window->openKnowledgeBase(m_file->path());
+        choose(u"文档己"_s, contextMenu().manualAdjust);
+
+        m_window->openKnowledgeBase(m_shell->runDirectory() + u"/不存在.db"_s);
+        const qsizetype asked = prompts().questions().size();
+        m_window->clickItem(u"目录戊"_s);
+        QCOMPARE(prompts().questions().size(), asked);
+        QCOMPARE(storedParent(m_documentF), u"0"_s);
+    }
 };
 
 QTEST_MAIN(ReorganisingTest)

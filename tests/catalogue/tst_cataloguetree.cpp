@@ -6,8 +6,8 @@
 #include "catalogue/TreeBoxHelper.h"
 #include "documents/DocumentView.h"
 #include "documents/HtmlView.h"
-#include "resources/WelcomePage.h"
 #include "interfaces/StatusView.h"
+#include "resources/WelcomePage.h"
 #include "tests/catalogue/support/PaintRecorder.h"
 #include "tests/catalogue/support/TestPictures.h"
 #include "tests/documents/support/TestKnowledgeBase.h"
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<QTreeWidget> m_widget;
     PaintRecorder* m_painted = nullptr;
     TreeBox* m_box = nullptr;
-    TreeBoxHelper m_helper;
+    std::unique_ptr<TreeBoxHelper> m_helper;
     RecordingStatus m_status;
     AdjustState m_adjust;
     std::unique_ptr<HtmlView> m_viewBox;
@@ -86,19 +86,13 @@ void CatalogueTreeTest::build(TestKnowledgeBase::Table table) {
     m_painted = new PaintRecorder(m_widget.get());
     m_widget->setItemDelegate(m_painted);
     m_box = new TreeBox(*m_widget, testPictures());
-    m_helper.bind(m_widget.get(), m_box);
+    m_helper = std::make_unique<TreeBoxHelper>(*m_box);
     m_viewBox = std::make_unique<HtmlView>();
     DatabaseObjects& database = m_base->database();
     m_view = std::make_unique<DocumentView>(m_base->runDirectory(), database.primaryRecordSet,
                                             *m_viewBox);
-    m_catalogue = std::make_unique<CatalogueTree>(m_helper, database, m_status);
-    m_handlers = std::make_unique<CatalogueHandlers>(m_helper, *m_catalogue, m_adjust, *m_view);
-    CatalogueHandlers* handlers = m_handlers.get();
-    connect(m_box, &TreeBox::itemExpanding, this,
-            [=](int index) { handlers->itemExpanding(index); });
-    connect(m_box, &TreeBox::itemCollapsing, this,
-            [=](int index) { handlers->itemCollapsing(index); });
-    connect(m_box, &TreeBox::selectionChanged, this, [=] { handlers->selectionChanged(); });
+    m_catalogue = std::make_unique<CatalogueTree>(*m_helper, database, m_status);
+    m_handlers = std::make_unique<CatalogueHandlers>(*m_helper, *m_catalogue, m_adjust, *m_view);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
 }
@@ -108,7 +102,7 @@ void CatalogueTreeTest::cleanup() {
     m_catalogue.reset();
     m_view.reset();
     m_viewBox.reset();
-    m_helper.bind(nullptr, nullptr);
+    m_helper.reset();
     m_widget.reset();
     m_base.reset();
 }
@@ -350,7 +344,7 @@ void CatalogueTreeTest::selectionShowsTheCurrentItem() {
     QTest::mouseClick(m_widget->viewport(), Qt::LeftButton, {},
                       m_widget->visualItemRect(m_box->treeItem(0)).center());
     QCOMPARE(m_viewBox->toPlainText(), u"甲的正文"_s);
-    QCOMPARE(m_helper.currentItemText(), u"甲"_s);
+    QCOMPARE(m_helper->currentItemText(), u"甲"_s);
     QTest::keyClick(m_widget.get(), Qt::Key_Down); // 乙 has no body
     const QString welcome = m_viewBox->toPlainText();
     QVERIFY(welcome.contains(u"欢迎使用"_s));
@@ -360,7 +354,7 @@ void CatalogueTreeTest::selectionShowsTheCurrentItem() {
     // Rebuilding the tree leaves no current item: showItem("0").
     m_catalogue->indexCatalogue();
     QCOMPARE(m_box->currentItem(), -1);
-    QCOMPARE(m_helper.currentItemText(), QString());
+    QCOMPARE(m_helper->currentItemText(), QString());
     QCOMPARE(m_viewBox->toPlainText(), welcome);
 }
 
@@ -370,7 +364,7 @@ void CatalogueTreeTest::selectionInAdjustModeGoesToTheHook() {
     QVERIFY(m_base->addDirectory(2, 0, u"乙"_s, u"乙的正文"_s));
     m_catalogue->indexCatalogue();
     QStringList targets;
-    m_handlers->setAdjustHandler([&] { targets << m_helper.currentItemText(); });
+    m_handlers->setAdjustHandler([&] { targets << m_helper->currentItemText(); });
     m_widget->setCurrentItem(m_box->treeItem(0));
     QCOMPARE(m_viewBox->toPlainText(), u"甲的正文"_s);
 

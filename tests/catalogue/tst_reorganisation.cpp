@@ -1,18 +1,12 @@
-#include "catalogue/AdjustState.h"
-#include "catalogue/CatalogueHandlers.h"
-#include "catalogue/CatalogueTree.h"
-#include "catalogue/ContextMenu.h"
+#include "catalogue/Catalogue.h"
 #include "catalogue/ItemKinds.h"
-#include "catalogue/Reorganisation.h"
 #include "catalogue/TreeBox.h"
-#include "catalogue/TreeBoxHelper.h"
 #include "documents/DocumentView.h"
 #include "documents/HtmlView.h"
 #include "interfaces/Prompts.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 #include "tests/catalogue/support/TestPictures.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -41,7 +35,8 @@ namespace {
 //   目录E (5) ⊃ { 文档F (6), 文档G (7) }
 //   文档H (8)
 // shown in a real tree box on the offscreen platform, with the catalogue,
-// its handlers and the reorganisation wired as the main window wires them.
+// its handlers and the reorganisation in one component, as the main window
+// builds them.
 // The catalogue is indexed: 目录A 0, its placeholder 1, 目录E 2, its
 // placeholder 3, 文档H 4.
 struct Fixture {
@@ -55,15 +50,14 @@ struct Fixture {
     TreeBox* box = new TreeBox(*widget, testPictures());
     HtmlView* view = new HtmlView(&window);
     DocumentView documentView{directory.path(), database.primaryRecordSet, *view};
-    TreeBoxHelper helper;
-    CatalogueTree catalogue{helper, database, status};
-    AdjustState adjust;
-    CatalogueHandlers handlers{helper, catalogue, adjust, documentView};
     ContextMenu menu = createContextMenu(&window);
     QList<EditMode> editsStarted;
-    Reorganisation reorganisation{
-        menu,     helper, catalogue, adjust,
-        database, status, prompts,   [this](EditMode mode) { editsStarted << mode; }};
+    Catalogue component{*box, menu, database, status, prompts, documentView, [this](EditMode mode) {
+                            editsStarted << mode;
+                        }};
+    CatalogueTree& catalogue = component.tree();
+    AdjustState& adjust = component.adjustState();
+    Reorganisation& reorganisation = component.reorganisation();
 
     Fixture() {
         QDir(directory.path()).mkpath(u"Data"_s); // the home of TempPage
@@ -82,15 +76,6 @@ struct Fixture {
         addDocument(database, u"5"_s, u"文档G"_s, QString(), u"正文G"_s);
         addDocument(database, u"0"_s, u"文档H"_s, QString(), u"正文H"_s);
         addDirectory(database, u"2"_s, u"目录I"_s, QString(), QString());
-
-        helper.bind(&window, box);
-        QObject::connect(box, &TreeBox::selectionChanged, box,
-                         [this] { handlers.selectionChanged(); });
-        QObject::connect(box, &TreeBox::itemExpanding, box,
-                         [this](int index) { handlers.itemExpanding(index); });
-        QObject::connect(box, &TreeBox::itemCollapsing, box,
-                         [this](int index) { handlers.itemCollapsing(index); });
-        reorganisation.attach(*box, handlers);
 
         window.resize(540, 480);
         widget->setGeometry(0, 0, 320, 480);
@@ -514,7 +499,7 @@ void ReorganisationTest::cancelAndNewKnowledgeBaseEndAdjustMode() {
     f.select(u"目录E"_s); // an ordinary selection: nothing is asked
 
     f.menu.manualAdjust->trigger();
-    f.reorganisation.knowledgeBaseChanged();
+    f.component.knowledgeBaseChanged(false);
     QVERIFY(!f.adjust.active);
     f.select(u"目录A"_s);
     QVERIFY(f.prompts.asked().isEmpty());

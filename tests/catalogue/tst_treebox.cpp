@@ -470,10 +470,9 @@ void TreeBoxTest::lookUpsStayRightAcrossSequentialEdits() {
 }
 
 void TreeBoxTest::helperRemovesExactlyTheChildren() {
-    TreeBoxHelper helper;
-    QCOMPARE(helper.currentItemText(), QString()); // not bound yet
+    TreeBoxHelper helper(*m_box);
+    QCOMPARE(helper.currentItemText(), QString()); // no items yet
     helper.removeChildren(0);
-    helper.bind(m_widget, m_box);
     build();
     helper.removeChildren(2); // A11, a leaf
     helper.removeChildren(6); // C1, the last item

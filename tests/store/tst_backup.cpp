@@ -34,6 +34,14 @@ private slots:
     void racingInstancesAllSucceedWithOneSoundCopy();
 
 private:
+    // Opens the knowledge base and makes the day's backup of it, as every
+    // open by the program does; why the backup failed, empty when it did not.
+    QString openAndBackUp(DatabaseObjects& database) const {
+        RecordingStatus progress;
+        if (!openKnowledgeBase(database, m_path, progress).isOpen())
+            return QStringLiteral("not opened");
+        return backUpKnowledgeBase(m_path, m_runDirectory, QDate::currentDate());
+    }
     QString todaysBackup() const {
         return backupFilePath(m_path, m_runDirectory, QDate::currentDate());
     }
@@ -56,9 +64,7 @@ void BackupTest::init() {
 
 void BackupTest::openMakesConsistentCopy() {
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(openKnowledgeBase(database, m_path, view, m_runDirectory));
-    QVERIFY(view.messages.isEmpty());
+    QCOMPARE(openAndBackUp(database), QString());
     QCOMPARE(QDir(backupFolder(m_runDirectory)).entryList(QDir::Files),
              QStringList{QFileInfo(todaysBackup()).fileName()});
 
@@ -71,11 +77,10 @@ void BackupTest::openMakesConsistentCopy() {
 
 void BackupTest::secondOpenOfTheDayMakesNone() {
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(openKnowledgeBase(database, m_path, view, m_runDirectory));
+    QCOMPARE(openAndBackUp(database), QString());
     const QByteArray first = fileBytes(todaysBackup());
     QVERIFY(addDocument(database, "0", "后来的文档", "", "<p>新</p>"));
-    QVERIFY(openKnowledgeBase(database, m_path, view, m_runDirectory));
+    QCOMPARE(openAndBackUp(database), QString());
     QVERIFY(fileBytes(todaysBackup()) == first);
     QCOMPARE(QDir(backupFolder(m_runDirectory)).entryList(QDir::Files).size(), 1);
 }
@@ -141,17 +146,14 @@ void BackupTest::failedBackupIsReportedAndOpenStands() {
     }
 
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(openKnowledgeBase(database, m_path, view, m_runDirectory));
+    const QString reason = openAndBackUp(database);
     QVERIFY(database.connection.isConnected());
-    QCOMPARE(view.messages.size(), 1);
     if (folderIsAFile) {
-        QCOMPARE(view.messages.first(), "备份知识库失败：无法创建备份文件夹【" + folder + "】");
+        QCOMPARE(reason, "无法创建备份文件夹【" + folder + "】");
         QCOMPARE(fileBytes(blocker), QByteArray("一个文件占着文件夹的位置"));
     } else {
-        QVERIFY2(view.messages.first().startsWith("备份知识库失败：无法写入备份文件【" +
-                                                  todaysBackup() + "】"),
-                 qPrintable(view.messages.first()));
+        QVERIFY2(reason.startsWith("无法写入备份文件【" + todaysBackup() + "】"),
+                 qPrintable(reason));
         QVERIFY(QFileInfo(blocker + "/里面").isDir());
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -183,11 +185,9 @@ void BackupTest::copiesArePrivateAsTheKnowledgeBase() {
     QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), mode_t(mode)), 0);
     const mode_t umask = ::umask(0);
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    const bool opened = openKnowledgeBase(database, m_path, view, m_runDirectory);
+    const QString reason = openAndBackUp(database);
     ::umask(umask);
-    QVERIFY(opened);
-    QVERIFY(view.messages.isEmpty());
+    QCOMPARE(reason, QString());
     QCOMPARE(modeOf(todaysBackup()), mode_t(mode));
     QCOMPARE(QDir(backupFolder(m_runDirectory)).entryList(QDir::Files),
              QStringList{QFileInfo(todaysBackup()).fileName()});

@@ -46,14 +46,12 @@ void exerciseStatements(DatabaseObjects& database) {
     database.connection.execute(deleteItem("31"));
 }
 
-// What a start-up open of a knowledge base showed.
+// What an open of a knowledge base at start-up came to.
 struct StartupOpen {
     bool returned = false; // false: it blocked until the watchdog fed it
     bool opened = false;
     bool connected = false;
     QStringList messages;
-    QStringList names;
-    int indexCount = 0;
 };
 
 // Opens runDirectory/name as at start-up, on its own thread and objects. An
@@ -62,13 +60,12 @@ struct StartupOpen {
 StartupOpen openAtStartup(const QString& runDirectory, const QString& name) {
     auto open = std::async(std::launch::async, [=] {
         DatabaseObjects database;
-        RecordingKnowledgeBaseView view;
+        RecordingStatus progress;
         StartupOpen result;
-        result.opened = openStartupKnowledgeBase(database, runDirectory, name, view);
+        result.opened =
+            openKnowledgeBase(database, runDirectory + QLatin1Char('/') + name, progress).isOpen();
         result.connected = database.connection.isConnected();
-        result.messages = view.messages;
-        result.names = view.names;
-        result.indexCount = view.indexCount;
+        result.messages = progress.messages;
         return result;
     });
     const bool returned = open.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
@@ -137,9 +134,9 @@ void DamagedFilesTest::otherFilesFailSilently() {
     const QString path = m_dir.filePath("文本.db");
     QVERIFY(writeBytes(path, QByteArray("这不是知识库，只是一段文字。").repeated(500)));
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(!openKnowledgeBase(database, path, view));
-    QVERIFY(view.messages.isEmpty());
+    RecordingStatus progress;
+    QCOMPARE(openKnowledgeBase(database, path, progress).kind, OpenOutcome::Kind::Failed);
+    QVERIFY(progress.messages.isEmpty());
 }
 
 void DamagedFilesTest::oddFilesFailAtOnceAsAMissingOne_data() {
@@ -180,14 +177,11 @@ void DamagedFilesTest::oddFilesFailAtOnceAsAMissingOne() {
     QVERIFY(open.messages.isEmpty());
     if (kind == "link") {
         QVERIFY(open.opened && open.connected);
-        QCOMPARE(open.names, QStringList{name});
         QVERIFY(QFileInfo(path).isSymLink());
         return;
     }
     QVERIFY(!open.opened);
     QVERIFY(!open.connected);
-    QVERIFY(open.names.isEmpty());
-    QCOMPARE(open.indexCount, 0);
     // Nothing was made beside it: no journal, no backup, no conversion.
     QStringList expected;
     if (kind != "missing")
@@ -217,20 +211,18 @@ void DamagedFilesTest::damagedFileIsRefusedUntouched() {
     QVERIFY(writeBytes(path, bytes));
 
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(!openKnowledgeBase(database, path, view));
+    RecordingStatus progress;
+    QCOMPARE(openKnowledgeBase(database, path, progress).kind, OpenOutcome::Kind::Damaged);
     QVERIFY(!database.connection.isConnected());
-    QCOMPARE(view.messages, QStringList{"知识库【损坏.db】已损坏，无法打开"});
-    QVERIFY(view.names.isEmpty());
+    QVERIFY(progress.messages.isEmpty());
     QVERIFY(fileBytes(path) == bytes);
     QVERIFY(!QFileInfo::exists(path + "-journal"));
 
     // A sound file opens on the same objects afterwards, silently.
     const QString sound = m_dir.filePath("完好.db");
     QVERIFY(writeBytes(sound, m_sound));
-    view.messages.clear();
-    QVERIFY(openKnowledgeBase(database, sound, view));
-    QVERIFY(view.messages.isEmpty());
+    QCOMPARE(openKnowledgeBase(database, sound, progress).kind, OpenOutcome::Kind::Opened);
+    QVERIFY(progress.messages.isEmpty());
 }
 
 void DamagedFilesTest::seededMutationsNeverCrash() {

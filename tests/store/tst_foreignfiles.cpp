@@ -25,8 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString readOnlyMessage = QStringLiteral("此知识库带有外来的触发器，已以只读方式打开");
-
 // Ends the test program when the code in its scope has not returned within
 // the bound, as a hang would. The bound is far above the store's own limit on
 // a statement, so a loaded machine does not trip it.
@@ -154,21 +152,20 @@ void ForeignFilesTest::init() {
 
 void ForeignFilesTest::foreignFileStaysByteIdentical_data() {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<bool>("readable");   // the program's statements find NKTB
-    QTest::addColumn<bool>("writable");   // a save goes into the file
-    QTest::addColumn<QString>("message"); // shown when it is opened
+    QTest::addColumn<bool>("readable"); // the program's statements find NKTB
+    QTest::addColumn<bool>("writable"); // a save goes into the file
+    QTest::addColumn<bool>("readOnly"); // it opens for reading only
     const QByteArray otherTable = "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
                                   "INSERT INTO notes (body) VALUES ('x'), ('y');"
                                   "CREATE INDEX notes_body ON notes (body);";
-    QTest::newRow("plain") << foreignItemTable + otherTable << true << true << QString();
-    QTest::newRow("WAL") << "PRAGMA journal_mode=WAL;" + foreignItemTable << true << true
-                         << QString();
+    QTest::newRow("plain") << foreignItemTable + otherTable << true << true << false;
+    QTest::newRow("WAL") << "PRAGMA journal_mode=WAL;" + foreignItemTable << true << true << false;
     QTest::newRow("NKTB of another shape")
         << QByteArray(
                "CREATE TABLE NKTB (Name TEXT, Size REAL); INSERT INTO NKTB VALUES ('a', 1.5);")
-        << false << false << QString();
+        << false << false << false;
     QTest::newRow("no NKTB") << otherTable + "CREATE VIEW v AS SELECT * FROM notes;" << false
-                             << false << QString();
+                             << false << false;
     // The engine's own table, with a trap for a program that writes to it.
     QTest::newRow("engine's table with a trigger")
         << foreignItemTable + neverEndingView +
@@ -176,7 +173,7 @@ void ForeignFilesTest::foreignFileStaysByteIdentical_data() {
                "row_count INTEGER NOT NULL);"
                "CREATE TRIGGER trap AFTER INSERT ON lanjian_tables BEGIN "
                "SELECT count(*) FROM forever; END;"
-        << true << false << readOnlyMessage;
+        << true << false << true;
 }
 
 // Opening a file of another program and reading it as the program reads
@@ -186,7 +183,7 @@ void ForeignFilesTest::foreignFileStaysByteIdentical() {
     QFETCH(QByteArray, script);
     QFETCH(bool, readable);
     QFETCH(bool, writable);
-    QFETCH(QString, message);
+    QFETCH(bool, readOnly);
     const QString path = m_dir->filePath(QStringLiteral("别人的.db"));
     QCOMPARE(runSql(path, script), QString());
     const QByteArray before = fileBytes(path);
@@ -196,10 +193,11 @@ void ForeignFilesTest::foreignFileStaysByteIdentical() {
     {
         const HangGuard guard("opening and reading a foreign file");
         DatabaseObjects database;
-        RecordingKnowledgeBaseView view;
-        QVERIFY(openKnowledgeBase(database, path, view));
-        QCOMPARE(view.indexCount, 1);
-        QCOMPARE(view.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        RecordingStatus progress;
+        const OpenOutcome outcome = openKnowledgeBase(database, path, progress);
+        QVERIFY(outcome.isOpen());
+        QCOMPARE(outcome.readOnly, readOnly);
+        QVERIFY(progress.messages.isEmpty());
         QCOMPARE(readLikeTheProgram(database), readable);
         database.connection.close();
     }
@@ -270,9 +268,9 @@ void ForeignFilesTest::foreignTriggerMakesReadOnly() {
 
     const HangGuard guard("saving into a file with foreign triggers");
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(openKnowledgeBase(database, path, view));
-    QCOMPARE(view.messages, QStringList{readOnlyMessage});
+    RecordingStatus progress;
+    const OpenOutcome outcome = openKnowledgeBase(database, path, progress);
+    QVERIFY(outcome.isOpen() && outcome.readOnly);
     QVERIFY(readLikeTheProgram(database));
     QCOMPARE(rowsOf(database), rows);
 
@@ -333,9 +331,9 @@ void ForeignFilesTest::ownFileIsMendedOnlyByASave() {
     const QByteArray before = fileBytes(path);
 
     DatabaseObjects database;
-    RecordingKnowledgeBaseView view;
-    QVERIFY(openKnowledgeBase(database, path, view));
-    QCOMPARE(view.messages, QStringList());
+    RecordingStatus progress;
+    const OpenOutcome outcome = openKnowledgeBase(database, path, progress);
+    QVERIFY(outcome.isOpen() && !outcome.readOnly);
     QVERIFY(readLikeTheProgram(database));
     database.connection.close();
     QVERIFY(fileBytes(path) == before);

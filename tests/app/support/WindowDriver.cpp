@@ -40,7 +40,7 @@ const MainWindowMenus& WindowDriver::menus() const {
 }
 
 TreeBox& WindowDriver::treeBox() const {
-    return *m_shell.context().treeBoxHelper().treeBox();
+    return m_shell.window().treeBox();
 }
 
 QString WindowDriver::message() const {

@@ -1,13 +1,17 @@
+#include "app/ApplicationContext.h"
+#include "app/KnowledgeBaseLife.h"
 #include "resources/EmptyDatabaseImage.h"
-#include "store/DatabaseObjects.h"
-#include "store/KnowledgeBase.h"
+#include "store/Backup.h"
 #include "store/Statements.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/ScriptedPrompts.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -20,6 +24,36 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::NewOnly) && file.write(bytes) == bytes.size();
 }
+
+// What the window shows of the knowledge base's life: the messages, and the
+// file name shown and the catalogue indexed after each open.
+class RecordingKnowledgeBaseView : public RecordingStatus {
+public:
+    void follow(KnowledgeBaseLife& life) {
+        QObject::connect(&life, &KnowledgeBaseLife::knowledgeBaseChanged, &life,
+                         [this](const OpenOutcome& outcome) {
+                             if (!outcome.isOpen())
+                                 return;
+                             names << fileNameOf(outcome.path);
+                             ++indexCount;
+                         });
+    }
+    bool untouched() const { return messages.isEmpty() && names.isEmpty() && indexCount == 0; }
+
+    QStringList names;
+    int indexCount = 0;
+};
+
+// The life of the knowledge base in a run directory of its own, as the
+// window follows it.
+struct Life {
+    explicit Life(const QString& runDirectory) : context(runDirectory) { view.follow(life); }
+
+    ApplicationContext context;
+    ScriptedPrompts prompts;
+    RecordingKnowledgeBaseView view;
+    KnowledgeBaseLife life{context, prompts, view};
+};
 
 } // namespace
 
@@ -44,6 +78,8 @@ private slots:
     void openShowsNameAndIndexesOnce();
     void unopenableFileClosesAndShowsNothing_data();
     void unopenableFileClosesAndShowsNothing();
+    void openTellsWhatBecameOfTheFile_data();
+    void openTellsWhatBecameOfTheFile();
 
 private:
     // A knowledge base with one item, opened; its path.
@@ -51,8 +87,10 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_temp;
     QString m_runDirectory;
-    std::unique_ptr<DatabaseObjects> m_database;
-    RecordingKnowledgeBaseView m_view;
+    RecordingKnowledgeBaseView& view() { return m_life->view; }
+    DatabaseObjects& database() { return m_life->context.database(); }
+
+    std::unique_ptr<Life> m_life;
 };
 
 void KnowledgeBaseTest::init() {
@@ -60,21 +98,21 @@ void KnowledgeBaseTest::init() {
     QVERIFY(m_temp->isValid());
     m_runDirectory = m_temp->filePath(QStringLiteral("岚笺 运行目录"));
     QVERIFY(QDir().mkpath(m_runDirectory));
-    m_database = std::make_unique<DatabaseObjects>();
-    m_view = RecordingKnowledgeBaseView();
+    m_life = std::make_unique<Life>(m_runDirectory);
 }
 
 void KnowledgeBaseTest::cleanup() {
-    m_database.reset();
+    m_life.reset();
     m_temp.reset();
 }
 
 QString KnowledgeBaseTest::openSampleKnowledgeBase() {
     const QString path = m_temp->filePath(QStringLiteral("已开.db"));
-    RecordingKnowledgeBaseView view;
-    if (!writeFile(path, emptyDatabaseImage()) || !openKnowledgeBase(*m_database, path, view) ||
-        !m_database->connection.execute(createItemTable()) ||
-        !addDocument(*m_database, "0", "已开的文档", "", ""))
+    RecordingStatus progress;
+    if (!writeFile(path, emptyDatabaseImage()) ||
+        !openKnowledgeBase(database(), path, progress).isOpen() ||
+        !database().connection.execute(createItemTable()) ||
+        !addDocument(database(), "0", "已开的文档", "", ""))
         return QString();
     return path;
 }
@@ -113,13 +151,13 @@ void KnowledgeBaseTest::createsWithNameAsGiven() {
     // An existing file that a wildcard would match must not count as the name.
     QVERIFY(writeFile(m_runDirectory + "/其它.db", "x"));
 
-    QVERIFY(createKnowledgeBase(*m_database, m_runDirectory, name, m_view));
+    QVERIFY(m_life->life.create(name));
     const QString fileName = name + ".db";
     QVERIFY(QFileInfo(m_runDirectory + '/' + fileName).isFile());
-    QVERIFY(m_database->connection.isConnected());
-    QCOMPARE(m_view.names, QStringList{fileName});
-    QCOMPARE(m_view.indexCount, 1);
-    QCOMPARE(m_view.messages, QStringList{});
+    QVERIFY(database().connection.isConnected());
+    QCOMPARE(view().names, QStringList{fileName});
+    QCOMPARE(view().indexCount, 1);
+    QCOMPARE(view().messages, QStringList{});
     QCOMPARE(QDir(m_runDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
 }
 
@@ -133,8 +171,8 @@ void KnowledgeBaseTest::blankNameDoesNothing_data() {
 
 void KnowledgeBaseTest::blankNameDoesNothing() {
     QFETCH(QString, name);
-    QVERIFY(!createKnowledgeBase(*m_database, m_runDirectory, name, m_view));
-    QVERIFY(m_view.untouched());
+    QVERIFY(!m_life->life.create(name));
+    QVERIFY(view().untouched());
     QVERIFY(QDir(m_runDirectory).isEmpty());
 }
 
@@ -159,19 +197,19 @@ void KnowledgeBaseTest::existingPathIsLeftAlone() {
     else
         QVERIFY(QFile::link(m_runDirectory + "/不存在", path));
 
-    QVERIFY(!createKnowledgeBase(*m_database, m_runDirectory, "旧 知识库", m_view));
-    QCOMPARE(m_view.messages, QStringList{"知识库【旧 知识库.db】已存在，创建失败！"});
-    QVERIFY(m_view.names.isEmpty());
-    QCOMPARE(m_view.indexCount, 0);
+    QVERIFY(!m_life->life.create("旧 知识库"));
+    QCOMPARE(view().messages, QStringList{"知识库【旧 知识库.db】已存在，创建失败！"});
+    QVERIFY(view().names.isEmpty());
+    QCOMPARE(view().indexCount, 0);
     if (kind == "file")
         QCOMPARE(contentsOf(path), QByteArray("用户的文件，不能动"));
     QVERIFY(!QFileInfo::exists(m_runDirectory + "/不存在"));
 
     // The open knowledge base stays open and unchanged.
-    QVERIFY(m_database->connection.isConnected());
+    QVERIFY(database().connection.isConnected());
     QCOMPARE(contentsOf(openPath), openBytes);
-    m_database->primaryRecordSet.open(selectItemById("1"));
-    QCOMPARE(m_database->primaryRecordSet.readText("NTitle"), QStringLiteral("已开的文档"));
+    database().primaryRecordSet.open(selectItemById("1"));
+    QCOMPARE(database().primaryRecordSet.readText("NTitle"), QStringLiteral("已开的文档"));
 }
 
 void KnowledgeBaseTest::illegalNameCreatesNothing_data() {
@@ -190,10 +228,10 @@ void KnowledgeBaseTest::illegalNameCreatesNothing() {
     QVERIFY(QDir().mkdir(m_runDirectory + "/子目录"));
     const QStringList outsideBefore = QDir(m_temp->path()).entryList(QDir::AllEntries);
 
-    QVERIFY(!createKnowledgeBase(*m_database, m_runDirectory, name, m_view));
-    QCOMPARE(m_view.messages,
+    QVERIFY(!m_life->life.create(name));
+    QCOMPARE(view().messages,
              QStringList{"知识库【" + name + ".db】创建失败！请检查文件名是否非法"});
-    QVERIFY(m_view.names.isEmpty());
+    QVERIFY(view().names.isEmpty());
     QCOMPARE(QDir(m_runDirectory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"子目录"});
     QVERIFY(QDir(m_runDirectory + "/子目录").isEmpty());
@@ -204,57 +242,59 @@ void KnowledgeBaseTest::illegalNameCreatesNothing() {
 void KnowledgeBaseTest::failedWriteLeavesNoFile() {
     // A run directory that is gone, and a name longer than a file name may be.
     const QString missing = m_temp->filePath("不在了");
-    QVERIFY(!createKnowledgeBase(*m_database, missing, "笔记", m_view));
-    QCOMPARE(m_view.messages, QStringList{"知识库【笔记.db】创建失败！请检查文件名是否非法"});
+    Life elsewhere(missing);
+    QVERIFY(!elsewhere.life.create("笔记"));
+    QCOMPARE(elsewhere.view.messages,
+             QStringList{"知识库【笔记.db】创建失败！请检查文件名是否非法"});
     QVERIFY(!QFileInfo::exists(missing));
 
     const QString tooLong(300, QChar(u'长'));
-    m_view = RecordingKnowledgeBaseView();
-    QVERIFY(!createKnowledgeBase(*m_database, m_runDirectory, tooLong, m_view));
-    QCOMPARE(m_view.messages,
+    QVERIFY(!m_life->life.create(tooLong));
+    QCOMPARE(view().messages,
              QStringList{"知识库【" + tooLong + ".db】创建失败！请检查文件名是否非法"});
-    QVERIFY(m_view.names.isEmpty());
+    QVERIFY(view().names.isEmpty());
     QVERIFY(QDir(m_runDirectory).isEmpty());
 }
 
 void KnowledgeBaseTest::freshKnowledgeBaseIsEmptyAndStartsAtOne() {
-    QVERIFY(createKnowledgeBase(*m_database, m_runDirectory, "新建 知识库", m_view));
-    RecordSet& rows = m_database->primaryRecordSet;
+    QVERIFY(m_life->life.create("新建 知识库"));
+    RecordSet& rows = database().primaryRecordSet;
     rows.open(QStringLiteral("Select * From NKTB"));
     QCOMPARE(rows.recordCount(), 0);
     rows.open(selectTopLevel());
     QCOMPARE(rows.recordCount(), 0);
 
-    QVERIFY(addDocument(*m_database, "0", "第一篇", "", ""));
+    QVERIFY(addDocument(database(), "0", "第一篇", "", ""));
     rows.open(selectTopLevel());
     QCOMPARE(rows.recordCount(), 1);
     QCOMPARE(rows.readInteger("ID"), 1);
 
     // The new file is a knowledge base of this program, found again at start-up.
-    m_database = std::make_unique<DatabaseObjects>();
-    RecordingKnowledgeBaseView view;
-    QVERIFY(openStartupKnowledgeBase(*m_database, m_runDirectory, "新建 知识库.db", view));
-    QCOMPARE(view.names, QStringList{"新建 知识库.db"});
-    m_database->primaryRecordSet.open(selectItemById("1"));
-    QCOMPARE(m_database->primaryRecordSet.readText("NTitle"), QStringLiteral("第一篇"));
+    m_life->context.settings().writeText(knowledgeBaseKey, "新建 知识库.db");
+    m_life = std::make_unique<Life>(m_runDirectory);
+    m_life->life.openLastKnowledgeBase();
+    QVERIFY(database().connection.isConnected());
+    QCOMPARE(view().names, QStringList{"新建 知识库.db"});
+    database().primaryRecordSet.open(selectItemById("1"));
+    QCOMPARE(database().primaryRecordSet.readText("NTitle"), QStringLiteral("第一篇"));
 }
 
 void KnowledgeBaseTest::openShowsNameAndIndexesOnce() {
     const QString path = m_runDirectory + "/笔记 本.db";
     QVERIFY(writeFile(path, emptyDatabaseImage()));
 
-    QVERIFY(openKnowledgeBase(*m_database, path, m_view));
-    QVERIFY(m_database->connection.isConnected());
-    QCOMPARE(m_view.names, QStringList{"笔记 本.db"});
-    QCOMPARE(m_view.indexCount, 1);
-    QVERIFY(m_view.messages.isEmpty());
+    QVERIFY(m_life->life.open(path).isOpen());
+    QVERIFY(database().connection.isConnected());
+    QCOMPARE(view().names, QStringList{"笔记 本.db"});
+    QCOMPARE(view().indexCount, 1);
+    QVERIFY(view().messages.isEmpty());
     // Both record sets run on the connection.
-    QVERIFY(m_database->connection.execute(createItemTable()));
-    m_database->primaryRecordSet.open(selectTopLevel());
-    QCOMPARE(m_database->primaryRecordSet.recordCount(), 0);
-    QCOMPARE(nextItemId(m_database->secondaryRecordSet), QStringLiteral("1"));
-    m_database->secondaryRecordSet.open(selectLastId());
-    QCOMPARE(m_database->secondaryRecordSet.recordCount(), 0);
+    QVERIFY(database().connection.execute(createItemTable()));
+    database().primaryRecordSet.open(selectTopLevel());
+    QCOMPARE(database().primaryRecordSet.recordCount(), 0);
+    QCOMPARE(nextItemId(database().secondaryRecordSet), QStringLiteral("1"));
+    database().secondaryRecordSet.open(selectLastId());
+    QCOMPARE(database().secondaryRecordSet.recordCount(), 0);
 }
 
 void KnowledgeBaseTest::unopenableFileClosesAndShowsNothing_data() {
@@ -281,18 +321,69 @@ void KnowledgeBaseTest::unopenableFileClosesAndShowsNothing() {
     else if (kind == "jet")
         QVERIFY(writeFile(path, QByteArray(4, '\0') + "Standard Jet DB" + QByteArray(100, '\x7f')));
 
-    const bool opened = kind == "no setting"
-                            ? openStartupKnowledgeBase(*m_database, m_runDirectory, "", m_view)
-                            : openKnowledgeBase(*m_database, path, m_view);
-    QVERIFY(!opened);
-    QVERIFY(!m_database->connection.isConnected());
-    QVERIFY(m_view.names.isEmpty());
-    QCOMPARE(m_view.indexCount, 0);
+    if (kind == "no setting")
+        m_life->life.openLastKnowledgeBase();
+    else
+        QVERIFY(!m_life->life.open(path).isOpen());
+    QVERIFY(!database().connection.isConnected());
+    QVERIFY(view().names.isEmpty());
+    QCOMPARE(view().indexCount, 0);
     if (kind != "jet") // the importer may say why it could not read the old file
-        QVERIFY(m_view.messages.isEmpty());
+        QVERIFY(view().messages.isEmpty());
     if (kind == "missing")
         QVERIFY(!QFileInfo::exists(path));
 }
 
+void KnowledgeBaseTest::openTellsWhatBecameOfTheFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message"); // the last one; %1 is the backup folder
+    QTest::newRow("damaged") << "damaged" << false << "知识库【笔记.db】已损坏，无法打开";
+    QTest::newRow("another program's triggers")
+        << "triggers" << true << "此知识库带有外来的触发器，已以只读方式打开";
+    QTest::newRow("backup fails") << "backup" << true << "备份知识库失败：无法创建备份文件夹【%1】";
+}
+
+// A damaged file is refused with a message; a file with another program's
+// triggers opens for reading only and says so; a failed backup is reported
+// and the open stands.
+void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
+    QFETCH(QString, kind);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    const QString path = m_runDirectory + "/笔记.db";
+    QVERIFY(writeFile(path, emptyDatabaseImage()));
+    {
+        DatabaseObjects filling;
+        QVERIFY(filling.connection.open(path, QString()));
+        QVERIFY(filling.connection.execute(createItemTable()));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(addDocument(filling, "0", "文档", "", QString(500, u'文')));
+    }
+    if (kind == "damaged") {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (kind == "triggers") {
+        sqlite3* handle = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(handle,
+                              "CREATE TRIGGER theirs AFTER INSERT ON NKTB BEGIN "
+                              "SELECT 1; END;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(handle);
+    } else {
+        // A file in the place of the backup folder.
+        QVERIFY(QDir().mkpath(m_runDirectory + "/Data"));
+        QVERIFY(writeFile(backupFolder(m_runDirectory), "占位"));
+    }
+
+    QCOMPARE(m_life->life.open(path).isOpen(), opened);
+    QCOMPARE(database().connection.isConnected(), opened);
+    QCOMPARE(view().names, opened ? QStringList{"笔记.db"} : QStringList());
+    QCOMPARE(view().last(), message.replace("%1", backupFolder(m_runDirectory)));
+    QCOMPARE(view().busyDepth, 0);
+}
+
 QTEST_GUILESS_MAIN(KnowledgeBaseTest)
-#include "tst_knowledgebase.moc"
+#include "tst_knowledgebaselife.moc"
