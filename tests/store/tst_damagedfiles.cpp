@@ -6,6 +6,7 @@
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,7 @@ void DamagedFilesTest::initTestCase() {
     QVERIFY(createKnowledgeBaseFile(path));
     {
         DatabaseObjects database;
-        QVERIFY(openDatabase(database, path));
+        QVERIFY(database.connection.open(path, QString()));
         QVERIFY(fillKnowledgeBase(database, 300));
     }
     m_sound = fileBytes(path);
@@ -262,7 +263,7 @@ void DamagedFilesTest::seededMutationsNeverCrash() {
         QVERIFY(writeBytes(path, bytes));
         QFile::remove(path + "-journal");
         DatabaseObjects database;
-        if (!openDatabase(database, path))
+        if (!database.connection.open(path, QString()))
             continue;
         ++opened;
         exerciseStatements(database);
