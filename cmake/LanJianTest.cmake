@@ -1,5 +1,6 @@
 # Every tests/<subsystem>/tst_<name>.cpp is one Qt Test program, registered
-# with CTest as <subsystem>_<name> and linked with lanjian_<subsystem>.
+# with CTest as <subsystem>_<name> and linked with lanjian_<subsystem> and the
+# shared test support, lanjian_test_support (defined in tests/CMakeLists.txt).
 # Tests run on the offscreen platform and find the read-only fixtures
 # through LANJIAN_FIXTURES.
 
@@ -26,8 +27,7 @@ endforeach()
 function(lanjian_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
-  target_compile_definitions(${name} PRIVATE LANJIAN_FIXTURES="${LANJIAN_FIXTURES}")
+  target_link_libraries(${name} PRIVATE lanjian_test_support ${ARG_LIBRARIES})
   add_test(NAME ${name} COMMAND ${name})
   set_property(GLOBAL APPEND PROPERTY LANJIAN_TEST_TARGETS ${name})
   set_tests_properties(${name} PROPERTIES
@@ -45,8 +45,7 @@ function(lanjian_add_subsystem_tests subsystem)
   if(support MATCHES "\\.cpp")
     set(support_library lanjian_${subsystem}_test_support)
     add_library(${support_library} STATIC ${support})
-    target_link_libraries(${support_library} PUBLIC Qt6::Test ${libraries})
-    target_compile_definitions(${support_library} PUBLIC LANJIAN_FIXTURES="${LANJIAN_FIXTURES}")
+    target_link_libraries(${support_library} PUBLIC lanjian_test_support ${libraries})
     set(libraries ${support_library})
     set(support)
   endif()

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 #include "tests/app/support/ShellFixture.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ private slots:
     void openedFromAnotherDirectory() {
         QTemporaryDir elsewhere;
         const QString path = elsewhere.path() + QStringLiteral("/别处.db");
-        createKnowledgeBaseFile(path);
+        QVERIFY(createKnowledgeBaseFile(path));
         openKnowledgeBase(path);
         QVERIFY(connected());
         QCOMPARE(fileNamePart(), QStringLiteral("别处.db"));

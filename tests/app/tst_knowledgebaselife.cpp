@@ -1,10 +1,10 @@
 #include "app/ApplicationContext.h"
 #include "app/KnowledgeBaseLife.h"
-#include "resources/EmptyDatabaseImage.h"
 #include "store/Backup.h"
 #include "store/Statements.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDate>
 #include <QDir>
@@ -109,9 +109,7 @@ void KnowledgeBaseTest::cleanup() {
 QString KnowledgeBaseTest::openSampleKnowledgeBase() {
     const QString path = m_temp->filePath(QStringLiteral("已开.db"));
     RecordingStatus progress;
-    if (!writeFile(path, emptyDatabaseImage()) ||
-        !openKnowledgeBase(database(), path, progress).isOpen() ||
-        !database().connection.execute(createItemTable()) ||
+    if (!createKnowledgeBaseFile(path) || !openKnowledgeBase(database(), path, progress).isOpen() ||
         !addDocument(database(), "0", "已开的文档", "", ""))
         return QString();
     return path;
@@ -281,7 +279,7 @@ void KnowledgeBaseTest::freshKnowledgeBaseIsEmptyAndStartsAtOne() {
 
 void KnowledgeBaseTest::openShowsNameAndIndexesOnce() {
     const QString path = m_runDirectory + "/笔记 本.db";
-    QVERIFY(writeFile(path, emptyDatabaseImage()));
+    QVERIFY(writeEmptyKnowledgeBaseFile(path));
 
     QVERIFY(m_life->life.open(path).isOpen());
     QVERIFY(database().connection.isConnected());
@@ -352,11 +350,10 @@ void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
     QFETCH(bool, opened);
     QFETCH(QString, message);
     const QString path = m_runDirectory + "/笔记.db";
-    QVERIFY(writeFile(path, emptyDatabaseImage()));
+    QVERIFY(createKnowledgeBaseFile(path));
     {
         DatabaseObjects filling;
         QVERIFY(filling.connection.open(path, QString()));
-        QVERIFY(filling.connection.execute(createItemTable()));
         for (int i = 0; i < 100; ++i)
             QVERIFY(addDocument(filling, "0", "文档", "", QString(500, u'文')));
     }

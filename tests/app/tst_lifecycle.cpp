@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 #include "resources/WebAddresses.h"
 #include "tests/app/support/ShellFixture.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -187,7 +188,7 @@ private slots:
     // The knowledge base named in Setting.ini opens at the first activation,
     // and only then.
     void firstActivationOpensTheLastKnowledgeBase() {
-        createKnowledgeBaseFile(m_shell->runDirectory() + QStringLiteral("/上次.db"));
+        QVERIFY(createKnowledgeBaseFile(m_shell->runDirectory() + QStringLiteral("/上次.db")));
         m_shell->writeSettings("[岚笺学习机]\n知识库=上次.db\n");
         MainWindow& window = m_shell->createWindow();
         const DatabaseConnection& connection = m_shell->context().database().connection;

@@ -8,10 +8,11 @@
 #include "documents/HtmlView.h"
 #include "interfaces/StatusView.h"
 #include "resources/WelcomePage.h"
+#include "store/Statements.h"
 #include "tests/catalogue/support/PaintRecorder.h"
 #include "tests/catalogue/support/TestPictures.h"
-#include "tests/documents/support/TestKnowledgeBase.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QStyledItemDelegate>
 #include <QTest>

@@ -4,16 +4,15 @@
 #include "documents/DocumentView.h"
 #include "documents/HtmlView.h"
 #include "interfaces/Prompts.h"
-#include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "tests/catalogue/support/TestPictures.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDir>
 #include <QDropEvent>
-#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -61,12 +60,9 @@ struct Fixture {
 
     Fixture() {
         QDir(directory.path()).mkpath(u"Data"_s); // the home of TempPage
-        QFile file(path);
-        if (!file.open(QIODevice::NewOnly) || file.write(emptyDatabaseImage()) <= 0)
+        if (!createKnowledgeBaseFile(path))
             QTest::qFail("cannot write the knowledge base", __FILE__, __LINE__);
-        file.close();
         openConnection();
-        database.connection.execute(createItemTable());
         addDirectory(database, u"0"_s, u"目录A"_s, QString(), QString());
         addDirectory(database, u"1"_s, u"目录B"_s, QString(), QString());
         addDocument(database, u"2"_s, u"文档C"_s, QString(), u"正文C"_s);
@@ -87,11 +83,7 @@ struct Fixture {
         status.messages.clear();
     }
 
-    void openConnection() {
-        database.connection.open(path, QString());
-        database.primaryRecordSet.setConnection(&database.connection);
-        database.secondaryRecordSet.setConnection(&database.connection);
-    }
+    void openConnection() { database.connection.open(path, QString()); }
 
     // Adds SQL of SQLite's own to the file behind the program's back, e.g. a
     // trigger that makes one statement fail.

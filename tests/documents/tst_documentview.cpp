@@ -2,7 +2,7 @@
 #include "documents/HtmlView.h"
 #include "resources/WelcomePage.h"
 #include "store/Statements.h"
-#include "tests/documents/support/TestKnowledgeBase.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QTest>
 

@@ -1,13 +1,12 @@
 #include "documents/EditSession.h"
 #include "interfaces/Prompts.h"
-#include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestKnowledgeBases.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -89,14 +88,9 @@ struct SessionFixture {
 
     SessionFixture() {
         const QString path = directory.filePath(u"知识库.db"_s);
-        QFile file(path);
-        if (!file.open(QIODevice::NewOnly) || file.write(emptyDatabaseImage()) <= 0)
+        if (!createKnowledgeBaseFile(path))
             QTest::qFail("cannot write the knowledge base", __FILE__, __LINE__);
-        file.close();
         database.connection.open(path, QString());
-        database.primaryRecordSet.setConnection(&database.connection);
-        database.secondaryRecordSet.setConnection(&database.connection);
-        database.connection.execute(createItemTable());
         addDirectory(database, u"0"_s, u"目录A"_s, QString(), QString());
         addDirectory(database, u"1"_s, u"目录B"_s, QString(), QString());
         addDocument(database, u"2"_s, u"文档C"_s, u"摘要C"_s, u"<b>正文C</b>"_s);

@@ -10,8 +10,8 @@
 #include "store/Statements.h"
 #include "tests/documents/support/HostileFiles.h"
 #include "tests/documents/support/TestFiles.h"
-#include "tests/documents/support/TestKnowledgeBase.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

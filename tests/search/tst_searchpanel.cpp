@@ -1,13 +1,12 @@
-#include "resources/EmptyDatabaseImage.h"
 #include "search/SearchPanel.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -163,14 +162,8 @@ void SearchPanelTest::cleanup() {
 
 void SearchPanelTest::openKnowledgeBase() {
     const QString path = m_directory->filePath(QStringLiteral("搜索 知识库.db"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(emptyDatabaseImage()) == emptyDatabaseImage().size());
-    file.close();
+    QVERIFY(createKnowledgeBaseFile(path));
     QVERIFY(m_database->connection.open(path, QString()));
-    m_database->primaryRecordSet.setConnection(&m_database->connection);
-    m_database->secondaryRecordSet.setConnection(&m_database->connection);
-    QVERIFY(m_database->connection.execute(createItemTable()));
 }
 
 void SearchPanelTest::addDocument(const QString& name, const QString& summary,

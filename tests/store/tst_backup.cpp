@@ -4,6 +4,7 @@
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,7 +59,7 @@ void BackupTest::init() {
     m_path = m_runDirectory + "/读书 笔记.db";
     QVERIFY(createKnowledgeBaseFile(m_path));
     DatabaseObjects database;
-    QVERIFY(openDatabase(database, m_path));
+    QVERIFY(database.connection.open(m_path, QString()));
     QVERIFY(fillKnowledgeBase(database, 60));
 }
 
@@ -70,7 +71,7 @@ void BackupTest::openMakesConsistentCopy() {
 
     QCOMPARE(integrityOf(todaysBackup()), "ok");
     DatabaseObjects copy;
-    QVERIFY(openDatabase(copy, todaysBackup()));
+    QVERIFY(copy.connection.open(todaysBackup(), QString()));
     QCOMPARE(rowsOf(copy), rowsOf(database));
     QCOMPARE(rowsOf(copy).size(), 60);
 }
@@ -204,7 +205,7 @@ void BackupTest::likeNamedKnowledgeBasesEachGetTheirOwn() {
     QVERIFY(createKnowledgeBaseFile(otherPath));
     {
         DatabaseObjects other;
-        QVERIFY(openDatabase(other, otherPath));
+        QVERIFY(other.connection.open(otherPath, QString()));
         QVERIFY(fillKnowledgeBase(other, 5));
     }
     const QDate first(2027, 3, 1);
@@ -216,8 +217,8 @@ void BackupTest::likeNamedKnowledgeBasesEachGetTheirOwn() {
     for (const auto& [path, rows] : {std::pair{m_path, 60}, std::pair{otherPath, 5}}) {
         for (int day = 2; day < 9; ++day) {
             DatabaseObjects database;
-            QVERIFY(
-                openDatabase(database, backupFilePath(path, m_runDirectory, first.addDays(day))));
+            QVERIFY(database.connection.open(
+                backupFilePath(path, m_runDirectory, first.addDays(day)), QString()));
             QCOMPARE(rowsOf(database).size(), rows);
         }
     }
@@ -242,7 +243,7 @@ void BackupTest::racingWritersAllSucceedWithOneSoundCopy() {
         const QString copy = backupFilePath(m_path, m_runDirectory, day);
         QCOMPARE(integrityOf(copy), "ok");
         DatabaseObjects database;
-        QVERIFY(openDatabase(database, copy));
+        QVERIFY(database.connection.open(copy, QString()));
         QCOMPARE(rowsOf(database).size(), 60);
     }
     QStringList expected;
@@ -277,7 +278,7 @@ void BackupTest::racingInstancesAllSucceedWithOneSoundCopy() {
         const QString copy = backupFilePath(m_path, m_runDirectory, day);
         QCOMPARE(integrityOf(copy), "ok");
         DatabaseObjects database;
-        QVERIFY(openDatabase(database, copy));
+        QVERIFY(database.connection.open(copy, QString()));
         QCOMPARE(rowsOf(database).size(), 60);
     }
     QCOMPARE(QDir(backupFolder(m_runDirectory)).entryList(QDir::Files | QDir::Hidden).size(), 7);

@@ -5,6 +5,7 @@
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
+#include "tests/support/TestKnowledgeBases.h"
 #include "worker/SaveLog.h"
 
 #include <QProcess>
@@ -28,7 +29,7 @@ struct Row {
 std::multimap<qint64, Row> readRows(const QString& path) {
     DatabaseObjects database;
     std::multimap<qint64, Row> rows;
-    if (!openDatabase(database, path))
+    if (!database.connection.open(path, QString()))
         return rows;
     RecordSet& records = database.primaryRecordSet;
     records.open(searchItems(QStringLiteral("NTitle"), QString()));

@@ -6,6 +6,7 @@
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,7 @@ void DamagedFilesTest::initTestCase() {
     QVERIFY(createKnowledgeBaseFile(path));
     {
         DatabaseObjects database;
-        QVERIFY(openDatabase(database, path));
+        QVERIFY(database.connection.open(path, QString()));
         QVERIFY(fillKnowledgeBase(database, 300));
     }
     m_sound = fileBytes(path);
@@ -254,7 +255,7 @@ void DamagedFilesTest::seededMutationsNeverCrash() {
         QVERIFY(writeBytes(path, bytes));
         QFile::remove(path + "-journal");
         DatabaseObjects database;
-        if (!openDatabase(database, path))
+        if (!database.connection.open(path, QString()))
             continue;
         ++opened;
         exerciseStatements(database);

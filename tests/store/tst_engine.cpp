@@ -6,6 +6,7 @@
 #include "store/sql/TableCatalogue.h"
 #include "store/sql/Translator.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,10 +143,7 @@ private:
 
 QString EngineTest::newKnowledgeBase(const QString& name) {
     const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::NewOnly) || file.write(emptyDatabaseImage()) <= 0)
-        return QString();
-    return path;
+    return writeEmptyKnowledgeBaseFile(path) ? path : QString();
 }
 
 void EngineTest::initTestCase() {

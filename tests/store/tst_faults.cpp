@@ -5,6 +5,7 @@
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,7 +156,7 @@ void FaultsTest::init() {
     m_files = std::make_unique<FaultyFileSystem>();
     QVERIFY(createKnowledgeBaseFile(m_path));
     m_database = std::make_unique<DatabaseObjects>();
-    QVERIFY(openDatabase(*m_database, m_path));
+    QVERIFY(m_database->connection.open(m_path, QString()));
     QVERIFY(fillKnowledgeBase(*m_database, 40));
     m_saved = rowsOf(*m_database);
     QCOMPARE(m_saved.size(), 40);
@@ -203,7 +204,7 @@ void FaultsTest::fullDiskFailsSaveAndKeepsData() {
              qPrintable(database.connection.errorText()));
 
     DatabaseObjects reopened;
-    QVERIFY(openDatabase(reopened, m_path));
+    QVERIFY(reopened.connection.open(m_path, QString()));
     const QStringList rows = rowsOf(reopened);
     QCOMPARE(rows.size(), 41);
     QVERIFY(rows.last().contains("空间够了"));
@@ -216,7 +217,7 @@ void FaultsTest::writeProtectedFileReadsButRefusesSaves() {
     const QByteArray before = fileBytes(m_path);
     m_files->writeProtected = true;
     DatabaseObjects& database = *m_database;
-    QVERIFY(openDatabase(database, m_path));
+    QVERIFY(database.connection.open(m_path, QString()));
     QCOMPARE(rowsOf(database), m_saved);
     QVERIFY(!addDocument(database, "0", "写不进", "", ""));
     QVERIFY(!database.connection.errorText().isEmpty());
@@ -225,7 +226,7 @@ void FaultsTest::writeProtectedFileReadsButRefusesSaves() {
     QVERIFY(fileBytes(m_path) == before);
 
     m_files->writeProtected = false;
-    QVERIFY(openDatabase(database, m_path));
+    QVERIFY(database.connection.open(m_path, QString()));
     QVERIFY(addDocument(database, "0", "可以写了", "", ""));
     QCOMPARE(rowsOf(database).size(), 41);
 }
@@ -256,9 +257,9 @@ void FaultsTest::fileDeletedWhileOpen() {
     QVERIFY(!QFileInfo::exists(m_path));
     QVERIFY(!QFileInfo::exists(m_path + "-journal"));
 
-    QVERIFY(!openDatabase(database, m_path));
+    QVERIFY(!database.connection.open(m_path, QString()));
     QVERIFY(createKnowledgeBaseFile(m_path));
-    QVERIFY(openDatabase(database, m_path));
+    QVERIFY(database.connection.open(m_path, QString()));
     QVERIFY(addDocument(database, "0", "重新建立", "", ""));
 }
 
@@ -276,7 +277,7 @@ void FaultsTest::fileReplacedWhileOpen() {
     QCOMPARE(integrityOf(m_path), "ok");
 
     // Opening again reaches the file that is there now, and saves into it.
-    QVERIFY(openDatabase(database, m_path));
+    QVERIFY(database.connection.open(m_path, QString()));
     QVERIFY(addDocument(database, "0", "新文件里", "", ""));
     QCOMPARE(rowsOf(database).size(), 1);
 }

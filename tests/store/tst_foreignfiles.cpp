@@ -10,6 +10,7 @@
 #include "store/sql/SqliteDatabase.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -206,7 +207,7 @@ void ForeignFilesTest::foreignFileStaysByteIdentical() {
 
     const HangGuard guard("saving into a foreign file");
     DatabaseObjects database;
-    QVERIFY(openDatabase(database, path));
+    QVERIFY(database.connection.open(path, QString()));
     QCOMPARE(addDocument(database, "1", "新文档", "摘要", "<p>正文</p>"), writable);
     QCOMPARE(database.connection.errorText().isEmpty(), writable);
     database.connection.close();
@@ -215,7 +216,7 @@ void ForeignFilesTest::foreignFileStaysByteIdentical() {
         QVERIFY(fileBytes(path) == before);
         return;
     }
-    QVERIFY(openDatabase(database, path));
+    QVERIFY(database.connection.open(path, QString()));
     RecordSet& rows = database.primaryRecordSet;
     rows.open(selectItemById("4"));
     QCOMPARE(rows.readText("NTitle"), QStringLiteral("新文档"));
@@ -259,7 +260,7 @@ void ForeignFilesTest::foreignTriggerMakesReadOnly() {
     QStringList rows;
     {
         DatabaseObjects database;
-        QVERIFY(openDatabase(database, path));
+        QVERIFY(database.connection.open(path, QString()));
         QVERIFY(fillKnowledgeBase(database, 12));
         rows = rowsOf(database);
     }
@@ -323,7 +324,7 @@ void ForeignFilesTest::ownFileIsMendedOnlyByASave() {
     QVERIFY(createKnowledgeBaseFile(path));
     {
         DatabaseObjects database;
-        QVERIFY(openDatabase(database, path));
+        QVERIFY(database.connection.open(path, QString()));
         QVERIFY(fillKnowledgeBase(database, 5));
     }
     QVERIFY(giveOldRowCounter(path, 5));
@@ -338,14 +339,14 @@ void ForeignFilesTest::ownFileIsMendedOnlyByASave() {
     database.connection.close();
     QVERIFY(fileBytes(path) == before);
 
-    QVERIFY(openDatabase(database, path));
+    QVERIFY(database.connection.open(path, QString()));
     QVERIFY(addDocument(database, "1", "新文档", "", ""));
     database.connection.close();
     const QStringList schema = schemaOf(path);
     QVERIFY2(schema.contains(QStringLiteral("index lanjian_index:NKTB:NFID")),
              qPrintable(schema.join(u',')));
     QVERIFY2(!schema.join(u',').contains(QStringLiteral("trigger")), qPrintable(schema.join(u',')));
-    QVERIFY(openDatabase(database, path));
+    QVERIFY(database.connection.open(path, QString()));
     QCOMPARE(rowsOf(database).size(), 6);
 }
 

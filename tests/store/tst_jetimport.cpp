@@ -416,7 +416,6 @@ void JetImportTest::convertsOldKnowledgeBase() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     DatabaseObjects database;
     QVERIFY(database.connection.open(path, QString()));
-    database.secondaryRecordSet.setConnection(&database.connection);
     QCOMPARE(nextItemId(database.secondaryRecordSet), nextId);
 }
 

@@ -1,9 +1,8 @@
-#include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
+#include "tests/support/TestKnowledgeBases.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,17 +38,10 @@ void RecordStatementsTest::init() {
     const QString path = m_dir.filePath(
         QStringLiteral("知识库 %1.db").arg(QString::fromLatin1(QTest::currentTestFunction())));
     m_path = path;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::NewOnly));
-    QVERIFY(file.write(emptyDatabaseImage()) > 0);
-    file.close();
+    QVERIFY(createKnowledgeBaseFile(path));
 
     m_database = std::make_unique<DatabaseObjects>();
     QVERIFY(m_database->connection.open(path, QString()));
-    m_database->primaryRecordSet.setConnection(&m_database->connection);
-    m_database->secondaryRecordSet.setConnection(&m_database->connection);
-    QVERIFY2(m_database->connection.execute(createItemTable()),
-             qPrintable(m_database->connection.errorText()));
 }
 
 void RecordStatementsTest::cleanup() {
@@ -214,14 +206,9 @@ void RecordStatementsTest::modificationFailsWhenAnyPartFails() {
     // A table whose names may hold at most three characters: writing a longer
     // name fails, and the modification must say so rather than report the
     // body's success.
-    QTemporaryDir dir;
-    const QString path = dir.filePath("短名.db");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::NewOnly));
-    QVERIFY(file.write(emptyDatabaseImage()) > 0);
-    file.close();
-    DatabaseObjects db;
-    QVERIFY(db.connection.open(path, QString()));
+    TestKnowledgeBase base(TestKnowledgeBase::Table::Missing);
+    QVERIFY(base.isReady());
+    DatabaseObjects& db = base.database();
     QVERIFY(db.connection.execute(
         "Create Table NKTB (ID int, NFID Memo, NTitle varchar(3), NKey Memo, NText Memo, "
         "NRemark Memo, NTime varchar(255), NType int)"));
@@ -229,7 +216,6 @@ void RecordStatementsTest::modificationFailsWhenAnyPartFails() {
 
     QVERIFY(!modifyItem(db, "1", "太长的名字", "新摘要", "新正文"));
     QVERIFY(!db.connection.errorText().isEmpty());
-    db.primaryRecordSet.setConnection(&db.connection);
     db.primaryRecordSet.open(selectItemById("1"));
     QCOMPARE(db.primaryRecordSet.readText("NTitle"), QStringLiteral("旧"));
     QCOMPARE(db.primaryRecordSet.readText("NText"), QStringLiteral("旧正文"));

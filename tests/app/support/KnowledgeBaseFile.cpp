@@ -1,8 +1,8 @@
 #include "KnowledgeBaseFile.h"
 
-#include "ShellFixture.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QTest>
 
@@ -14,8 +14,6 @@ struct OpenFile {
         if (!objects.connection.open(path, QString()))
             QTest::qFail(qPrintable("cannot open " + path + ": " + objects.connection.errorText()),
                          __FILE__, __LINE__);
-        objects.primaryRecordSet.setConnection(&objects.connection);
-        objects.secondaryRecordSet.setConnection(&objects.connection);
     }
 
     DatabaseObjects objects;
@@ -24,7 +22,7 @@ struct OpenFile {
 } // namespace
 
 KnowledgeBaseFile::KnowledgeBaseFile(QString path) : m_path(std::move(path)) {
-    createKnowledgeBaseFile(m_path);
+    QVERIFY(createKnowledgeBaseFile(m_path));
 }
 
 int KnowledgeBaseFile::addDirectory(int parentId, const QString& name, const QString& body) {

@@ -1,9 +1,5 @@
 #include "ShellFixture.h"
 
-#include "resources/EmptyDatabaseImage.h"
-#include "store/DatabaseConnection.h"
-#include "store/Statements.h"
-
 #include <QFile>
 #include <QMenuBar>
 #include <QTest>
@@ -57,15 +53,4 @@ void ShellFixture::resizeClientArea(QSize clientArea) {
     QCoreApplication::processEvents();
     if (window.clientArea() != clientArea)
         QTest::qFail("the client area did not take the size asked for", __FILE__, __LINE__);
-}
-
-void createKnowledgeBaseFile(const QString& path) {
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
-        file.write(emptyDatabaseImage());
-    }
-    DatabaseConnection connection;
-    QVERIFY(connection.open(path, QString()));
-    QVERIFY(connection.execute(createItemTable()));
 }

@@ -43,6 +43,3 @@ private:
     std::unique_ptr<ApplicationContext> m_context;
     std::unique_ptr<MainWindow> m_window;
 };
-
-// Writes a knowledge base file with its table, as the program creates one.
-void createKnowledgeBaseFile(const QString& path);

@@ -1,26 +1,10 @@
 #include "StoreFiles.h"
 
-#include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
 
 #include <QFile>
 #include <sqlite3.h>
-
-bool createKnowledgeBaseFile(const QString& path) {
-    if (!writeBytes(path, emptyDatabaseImage()))
-        return false;
-    DatabaseConnection connection;
-    return connection.open(path, QString()) && connection.execute(createItemTable());
-}
-
-bool openDatabase(DatabaseObjects& database, const QString& path) {
-    if (!database.connection.open(path, QString()))
-        return false;
-    database.primaryRecordSet.setConnection(&database.connection);
-    database.secondaryRecordSet.setConnection(&database.connection);
-    return true;
-}
 
 bool giveOldRowCounter(const QString& path, qint64 rowCount) {
     QString definition = createItemTable();

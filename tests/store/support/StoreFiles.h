@@ -6,13 +6,9 @@
 
 struct DatabaseObjects;
 
-// Helpers for tests that work on real knowledge base files.
+// Helpers for tests that work on real knowledge base files (made with
+// tests/support/TestKnowledgeBases.h).
 
-// Writes the empty image to path (which must not exist) and creates the item
-// table in it; true on success. The file is closed afterwards.
-bool createKnowledgeBaseFile(const QString& path);
-// Opens path on the connection and binds both record sets to it.
-bool openDatabase(DatabaseObjects& database, const QString& path);
 // Makes the knowledge base at path (closed) look as earlier versions left
 // their files: the engine's table with a row count column, here set to
 // rowCount, kept by a trigger on insert and one on delete of NKTB.

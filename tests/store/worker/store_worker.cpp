@@ -82,8 +82,6 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(database.connection.errorText()), stderr);
         return 1;
     }
-    database.primaryRecordSet.setConnection(&database.connection);
-    database.secondaryRecordSet.setConnection(&database.connection);
     std::map<qint64, Item> items = ownItems(database, tag);
 
     for (int save = 0; save < saves; ++save, ++sequence) {
