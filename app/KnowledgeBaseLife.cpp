@@ -40,16 +40,32 @@ void KnowledgeBaseLife::newKnowledgeBase(bool editing) {
 }
 
 OpenOutcome KnowledgeBaseLife::open(const QString& path) {
-    // Checking a big file, and the day's backup, take a moment.
-    const BusyScope busy(m_status);
     const OpenOutcome outcome = openAndTell(path);
-    if (outcome.isOpen()) {
-        const QString reason =
-            backUpKnowledgeBase(path, m_context.runDirectory(), QDate::currentDate());
-        if (!reason.isEmpty())
-            m_status.showStatus(QStringLiteral("备份知识库失败：") + reason);
-    }
+    if (outcome.isOpen())
+        m_background.start([this, path](const std::atomic<bool>& stop) -> std::function<void()> {
+            const FileCheck check = checkKnowledgeBase(path, stop);
+            return [this, path, check] { fileChecked(path, check); };
+        });
     return outcome;
+}
+
+void KnowledgeBaseLife::fileChecked(const QString& path, const FileCheck& check) {
+    if (check.verdict == FileCheck::Verdict::Damaged) {
+        // Nothing more is built on the damage, and no backup replaces a
+        // sound one by a damaged copy; what can still be read stays readable.
+        m_context.database().connection.refuseWritesToDamagedFile(check.detail);
+        m_status.showStatus(QStringLiteral("知识库【") + fileNameOf(path) +
+                            QStringLiteral("】已损坏，为免损失已停止写入"));
+        return;
+    }
+    backUp(path);
+}
+
+void KnowledgeBaseLife::backUp(const QString& path) {
+    const QString reason =
+        backUpKnowledgeBase(path, m_context.runDirectory(), QDate::currentDate());
+    if (!reason.isEmpty())
+        m_status.showStatus(QStringLiteral("备份知识库失败：") + reason);
 }
 
 bool KnowledgeBaseLife::create(const QString& name) {
@@ -69,7 +85,6 @@ bool KnowledgeBaseLife::create(const QString& name) {
     case Creation::Written:
         break;
     }
-    const BusyScope busy(m_status);
     openAndTell(newKnowledgeBasePath(m_context.runDirectory(), name));
     DatabaseConnection& connection = m_context.database().connection;
     if (!connection.execute(createItemTable()))
@@ -78,6 +93,9 @@ bool KnowledgeBaseLife::create(const QString& name) {
 }
 
 OpenOutcome KnowledgeBaseLife::openAndTell(const QString& path) {
+    // The check and backup of the file open so far end with it.
+    m_background.stop();
+    const BusyScope busy(m_status);
     const OpenOutcome outcome = openKnowledgeBase(m_context.database(), path, m_status);
     emit knowledgeBaseChanged(outcome);
     // A damaged file is the one failed open worth telling the user about: it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BackgroundJob.h"
 #include "store/KnowledgeBase.h"
 
 #include <QObject>
@@ -9,10 +10,11 @@ class Prompts;
 class StatusView;
 
 // The life of the knowledge base the program works on: the open at start-up,
-// 打开 and 新建 (an old program's file converted on the way), and the day's
-// backup after an open. It alone decides which file is open. Each attempt
-// that reaches a file is told once, through knowledgeBaseChanged; the
-// messages about it follow in the status line.
+// 打开 and 新建 (an old program's file converted on the way), and after an
+// open, in the background, the check of the whole file and the day's backup.
+// It alone decides which file is open. Each attempt that reaches a file is
+// told once, through knowledgeBaseChanged; the messages about it follow in
+// the status line.
 class KnowledgeBaseLife : public QObject {
     Q_OBJECT
 
@@ -31,10 +33,13 @@ public:
     // and records it in Setting.ini. Refused while editing.
     void newKnowledgeBase(bool editing);
 
-    // Opens the file at path, then makes the day's backup of it in the run
-    // directory; a failed backup is reported and the open stands. Only a
-    // damaged file's failure is reported.
+    // Opens the file at path; only a damaged file's failure is reported.
+    // Then, in the background, checks the whole file: damage found stops
+    // every write to it, with a message; a sound file gets the day's backup
+    // in the run directory (a failed backup is reported, the open stands).
     OpenOutcome open(const QString& path);
+    // The background check or backup of the open file is still running.
+    bool isBusyInBackground() const { return m_background.isBusy(); }
     // Creates runDirectory/<name>.db from the empty image with its table and
     // opens it; failures are reported, a name of blanks does nothing. True
     // when the file was written, i.e. when Setting.ini should now name it.
@@ -47,8 +52,13 @@ signals:
 private:
     // Opens the file and tells of it, with the messages about the open.
     OpenOutcome openAndTell(const QString& path);
+    // What the background check of the file at path found, on the window's
+    // thread; the file is still the open one.
+    void fileChecked(const QString& path, const FileCheck& check);
+    void backUp(const QString& path);
 
     ApplicationContext& m_context;
     Prompts& m_prompts;
     StatusView& m_status;
+    BackgroundJob m_background;
 };

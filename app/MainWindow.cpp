@@ -386,6 +386,8 @@ void MainWindow::onFirstActivation() {
     if (m_activated)
         return;
     m_activated = true;
+    // The window is painted before the knowledge base is opened.
+    repaint();
     m_life.openLastKnowledgeBase();
 }
 

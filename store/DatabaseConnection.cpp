@@ -42,6 +42,11 @@ bool DatabaseConnection::hasForeignTriggers() const {
     return d->engine && d->engine->hasForeignTriggers();
 }
 
+void DatabaseConnection::refuseWritesToDamagedFile(const QString& detail) {
+    if (d->engine)
+        d->engine->refuseWritesToDamagedFile(detail);
+}
+
 QString DatabaseConnection::errorText() const {
     return d->errorText;
 }

@@ -32,6 +32,10 @@ public:
     // could act inside its statements: the file is open for reading only,
     // and every statement that would write fails.
     bool hasForeignTriggers() const;
+    // The open file was found damaged after it was opened (detail: what the
+    // check found): every statement that would write fails from now on,
+    // reads go on. Nothing when no file is open.
+    void refuseWritesToDamagedFile(const QString& detail);
     // "Description: …\r\nState: …, Native: …, Source: …\r\n" for the last
     // failing operation; empty when the last operation succeeded.
     QString errorText() const;

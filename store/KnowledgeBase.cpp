@@ -4,6 +4,7 @@
 #include "store/DatabaseObjects.h"
 #include "store/jet/OldKnowledgeBase.h"
 #include "store/sql/SqlFailure.h"
+#include "store/sql/SqliteDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,10 @@ OpenOutcome openKnowledgeBase(DatabaseObjects& database, const QString& path,
                                                       : OpenOutcome::Kind::Converted;
     outcome.readOnly = database.connection.hasForeignTriggers();
     return outcome;
+}
+
+FileCheck checkKnowledgeBase(const QString& path, const std::atomic<bool>& stop) {
+    return sql::SqliteDatabase::checkFile(path, stop);
 }
 
 QString newKnowledgeBasePath(const QString& runDirectory, const QString& name) {

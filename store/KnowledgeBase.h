@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/FileCheck.h"
+
 #include <QString>
+#include <atomic>
 
 class StatusView;
 struct DatabaseObjects;
@@ -33,6 +36,11 @@ struct OpenOutcome {
 // file is converted first, telling progress how the conversion goes (and why
 // it failed). After a failure nothing is open, the previous file included.
 OpenOutcome openKnowledgeBase(DatabaseObjects& database, const QString& path, StatusView& progress);
+
+// Checks the whole knowledge base file at path for damage, on a connection
+// of its own that only reads: it takes a while for a big file, so it is meant
+// for a thread other than the window's. Setting stop ends it early, unchecked.
+FileCheck checkKnowledgeBase(const QString& path, const std::atomic<bool>& stop);
 
 // What an attempt to write a new knowledge base file came to.
 enum class Creation {

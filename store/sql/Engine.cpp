@@ -31,15 +31,34 @@ void Engine::loadCatalogue() {
     if (!m_catalogue.hasForeignTriggers() || m_foreignTriggers)
         return;
     m_foreignTriggers = true;
-    // SQLite itself then refuses every write too; the engine refuses first.
-    m_database->run("PRAGMA query_only = ON");
+    readOnlyFromNowOn();
+}
+
+void Engine::refuseWritesToDamagedFile(const QString& detail) {
+    m_damage = detail.isEmpty() ? QStringLiteral("?") : detail;
+    readOnlyFromNowOn();
+}
+
+void Engine::readOnlyFromNowOn() {
+    // The engine refuses first; SQLite refusing too is a second guard, so
+    // its failure changes nothing.
+    try {
+        m_database->run("PRAGMA query_only = ON");
+    } catch (const SqlFailure&) {
+    }
+}
+
+void Engine::checkWritable() const {
+    if (m_foreignTriggers)
+        throw failures::foreignTriggers();
+    if (!m_damage.isEmpty())
+        throw failures::writeToDamagedFile(m_damage);
 }
 
 void Engine::prepareWrite() {
     if (m_database->schemaVersion() != m_catalogue.schemaVersion())
         loadCatalogue();
-    if (m_foreignTriggers)
-        throw failures::foreignTriggers();
+    checkWritable();
     if (m_ownFile && m_catalogue.needsUpkeep())
         m_catalogue.upkeep(*m_database);
 }
@@ -52,8 +71,7 @@ void Engine::execute(const QString& statement) {
         m_database->query(plan.rows.sql, plan.rows.parameters);
         return;
     }
-    if (m_foreignTriggers)
-        throw failures::foreignTriggers();
+    checkWritable();
     auto change = [&] {
         prepareWrite();
         std::visit(Overloaded{
@@ -145,7 +163,8 @@ void Engine::begin() {
         finishReadTransaction();
     // A file open for reading only takes no write lock: its transactions
     // only read.
-    const QByteArray start = m_foreignTriggers ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE";
+    const QByteArray start =
+        m_foreignTriggers || isDamaged() ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE";
     m_database->run(m_transactionDepth == 0 ? start : "SAVEPOINT " + savepoint);
     ++m_transactionDepth;
 }

@@ -25,6 +25,11 @@ public:
     // The file carries triggers that the engine did not make: it is open for
     // reading only, and every statement that would write fails.
     bool hasForeignTriggers() const { return m_foreignTriggers; }
+    // The file was found damaged after it was opened (detail: what the check
+    // found): from now on every statement that would write fails, so that
+    // nothing is built on the damage; reads go on.
+    void refuseWritesToDamagedFile(const QString& detail);
+    bool isDamaged() const { return !m_damage.isEmpty(); }
     // Parses a Select and plans its result; refuses other statements.
     SelectPlan planSelect(const QString& statement);
     // The rowids of plan.rows.
@@ -56,6 +61,10 @@ private:
     // Reads the catalogue, and turns to reading only when the file has
     // foreign triggers.
     void loadCatalogue();
+    // Fails when the file is open for reading only (foreign triggers, damage).
+    void checkWritable() const;
+    // SQLite itself refuses every write of this connection from now on.
+    void readOnlyFromNowOn();
     // Inside the transaction of a write, before it: catches up with a schema
     // that another process changed, refuses to write beside foreign
     // triggers, and in a file the engine made adds what it keeps there.
@@ -70,6 +79,7 @@ private:
     TableCatalogue m_catalogue;
     bool m_ownFile = false; // made by this program: its application id
     bool m_foreignTriggers = false;
+    QString m_damage;
     int m_transactionDepth = 0;
     int m_readingDepth = 0;
 };

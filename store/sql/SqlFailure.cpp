@@ -118,6 +118,11 @@ SqlFailure damagedFile(const QString& file, const QString& detail) {
                 damagedFileState, SQLITE_CORRUPT);
 }
 
+SqlFailure writeToDamagedFile(const QString& detail) {
+    return make(QStringLiteral("知识库文件已损坏，为免损失不再写入。（SQLite：%1）").arg(detail),
+                damagedFileState, SQLITE_CORRUPT);
+}
+
 SqlFailure connectionChangedInTransaction() {
     return make(QStringLiteral("事务进行中知识库被关闭或更换，修改没有保存。"), "25000");
 }

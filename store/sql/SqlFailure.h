@@ -43,6 +43,8 @@ SqlFailure passwordNotSupported();
 SqlFailure cannotOpen(const QString& file, const QString& reason, int native = 0);
 // A file that is a SQLite database but fails its consistency check.
 SqlFailure damagedFile(const QString& file, const QString& detail);
+// A write to a file found damaged after it was opened.
+SqlFailure writeToDamagedFile(const QString& detail);
 SqlFailure connectionChangedInTransaction();
 SqlFailure transactionLost();
 SqlFailure outOfMemory();

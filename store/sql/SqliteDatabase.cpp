@@ -71,6 +71,12 @@ bool isDamage(int resultCode, const QString& file) {
            opened.read(16) == QByteArrayView("SQLite format 3", 16);
 }
 
+// An absolute path, so that SQLite never reads a name beginning with "file:"
+// as a URI with options.
+QByteArray sqlitePath(const QString& file) {
+    return QFile::encodeName(QFileInfo(file).absoluteFilePath());
+}
+
 QString sqliteMessage(sqlite3* handle) {
     return QStringLiteral("（SQLite：%1）").arg(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
@@ -151,11 +157,8 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& file) {
     if (!reason.isEmpty())
         throw failures::cannotOpen(file, reason);
 
-    // An absolute path, so that SQLite never reads a name beginning with
-    // "file:" as a URI with options.
-    const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &handle,
+    const int rc = sqlite3_open_v2(sqlitePath(file).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = reasonFor(rc) + sqliteMessage(handle);
@@ -170,15 +173,13 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& file) {
     // that cannot do harm.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     try {
-        // The first read: fails for a file that is not a database, and waits
-        // for (then gives up on) a lock that another process holds.
+        // The first read: fails for a file that is not a database or whose
+        // schema is damaged, and waits for (then gives up on) a lock that
+        // another process holds. The rest of the file is checked later, off
+        // the user's way (checkFile). Opening writes nothing, to any file: the
+        // journal mode stays the file's own (a WAL file is written as one),
+        // and the settings below belong to the connection, not to the file.
         database->run("SELECT count(*) FROM sqlite_master");
-        // A damaged file is refused before anything else reads it. Opening
-        // writes nothing, to any file: the journal mode stays the file's own
-        // (a WAL file is written as one), and the settings below belong to
-        // the connection, not to the file.
-        if (const QString problem = database->firstProblem(); !problem.isEmpty())
-            throw SqlFailure{problem, QString(), SQLITE_CORRUPT};
         database->run("PRAGMA synchronous=FULL");
         if (const int registered = registerLikeFunction(handle); registered != SQLITE_OK)
             database->fail(registered);
@@ -192,13 +193,38 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& file) {
     return database;
 }
 
-QString SqliteDatabase::firstProblem() {
-    Query check = query("PRAGMA quick_check(1)");
-    check.m_timeLimited = false; // bounded by the size of the file
-    if (!check.next())
-        return QStringLiteral("检查没有结果");
-    const QString verdict = check.text(0);
-    return verdict == QLatin1String("ok") ? QString() : verdict;
+FileCheck SqliteDatabase::checkFile(const QString& file, const std::atomic<bool>& stop) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(sqlitePath(file).constData(), &handle,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+    sqlite3_stmt* check = nullptr;
+    if (rc == SQLITE_OK) {
+        // A writer's lock is waited for; the check reads whole pages only
+        // between the steps that the stop flag may end.
+        sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
+        sqlite3_progress_handler(
+            handle, stepsBetweenTimeChecks,
+            [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(&stop));
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(check);
+    FileCheck result;
+    if (rc == SQLITE_ROW) {
+        const QString verdict =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+        result = verdict == QLatin1String("ok") ? FileCheck{FileCheck::Verdict::Sound, QString()}
+                                                : FileCheck{FileCheck::Verdict::Damaged, verdict};
+    } else if (isDamage(rc, file)) {
+        result = {FileCheck::Verdict::Damaged, QString::fromUtf8(sqlite3_errmsg(handle))};
+    } else {
+        result = {FileCheck::Verdict::NotChecked, reasonFor(rc) + sqliteMessage(handle)};
+    }
+    sqlite3_finalize(check);
+    sqlite3_close_v2(handle);
+    return result;
 }
 
 quint32 SqliteDatabase::applicationId() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "store/FileCheck.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -67,12 +70,17 @@ private:
 class SqliteDatabase {
 public:
     // Opens an existing SQLite file for reading and writing (read only when the
-    // file is write-protected) and reads it once, so that a file that is not a
-    // database or is locked by another process fails here. A damaged file
-    // (SQLite's quick check finds a fault) fails too. Writes nothing to the
-    // file. Every statement then runs under statementTimeLimit. Throws
-    // SqlFailure.
+    // file is write-protected) and reads its schema once, so that a file that
+    // is not a database, whose schema is damaged or that is locked by another
+    // process fails here; damage elsewhere in the file shows only to
+    // checkFile. Writes nothing to the file. Every statement then runs under
+    // statementTimeLimit. Throws SqlFailure.
     static std::unique_ptr<SqliteDatabase> open(const QString& file);
+
+    // What SQLite's quick consistency check finds in the file, which it reads
+    // whole on a connection of its own that only reads. Safe on any thread;
+    // setting stop ends it early, unchecked.
+    static FileCheck checkFile(const QString& file, const std::atomic<bool>& stop);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -87,9 +95,6 @@ public:
     // rethrows what work throws.
     void atomically(const std::function<void()>& work);
 
-    // What SQLite's quick consistency check finds first; empty when the file
-    // is sound. It reads every page, so it alone runs without a time limit.
-    QString firstProblem();
     // The application id of the file's header; the schema's version, which
     // every change of the schema by anyone changes.
     quint32 applicationId();

@@ -336,15 +336,19 @@ void KnowledgeBaseTest::openTellsWhatBecameOfTheFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("message"); // the last one; %1 is the backup folder
-    QTest::newRow("damaged") << "damaged" << false << "知识库【笔记.db】已损坏，无法打开";
+    QTest::newRow("damaged header")
+        << "damaged header" << false << "知识库【笔记.db】已损坏，无法打开";
+    QTest::newRow("damaged rows") << "damaged rows" << true
+                                  << "知识库【笔记.db】已损坏，为免损失已停止写入";
     QTest::newRow("another program's triggers")
         << "triggers" << true << "此知识库带有外来的触发器，已以只读方式打开";
     QTest::newRow("backup fails") << "backup" << true << "备份知识库失败：无法创建备份文件夹【%1】";
 }
 
-// A damaged file is refused with a message; a file with another program's
-// triggers opens for reading only and says so; a failed backup is reported
-// and the open stands.
+// A file whose damage shows at once is refused with a message; damage found
+// by the background check of the whole file stops every write, with a
+// message; a file with another program's triggers opens for reading only
+// and says so; a failed backup is reported and the open stands.
 void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
     QFETCH(QString, kind);
     QFETCH(bool, opened);
@@ -357,9 +361,14 @@ void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
         for (int i = 0; i < 100; ++i)
             QVERIFY(addDocument(filling, "0", "文档", "", QString(500, u'文')));
     }
-    if (kind == "damaged") {
+    if (kind == "damaged header") {
         QFile file(path);
-        QVERIFY(file.resize(file.size() / 2));
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(16) && file.write("\x03", 1) == 1);
+    } else if (kind == "damaged rows") {
+        // Garbage in a page of rows near the end of the file.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(file.size() - 3 * 4096 + 100));
+        QVERIFY(file.write(QByteArray(1500, '\x5a')) == 1500);
     } else if (kind == "triggers") {
         sqlite3* handle = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
@@ -378,8 +387,11 @@ void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
     QCOMPARE(m_life->life.open(path).isOpen(), opened);
     QCOMPARE(database().connection.isConnected(), opened);
     QCOMPARE(view().names, opened ? QStringList{"笔记.db"} : QStringList());
-    QCOMPARE(view().last(), message.replace("%1", backupFolder(m_runDirectory)));
+    QTRY_COMPARE(view().last(), message.replace("%1", backupFolder(m_runDirectory)));
+    QTRY_VERIFY(!m_life->life.isBusyInBackground());
     QCOMPARE(view().busyDepth, 0);
+    if (opened)
+        QCOMPARE(addDocument(database(), "0", "又一篇", "", ""), kind == "backup");
 }
 
 QTEST_GUILESS_MAIN(KnowledgeBaseTest)

@@ -4,6 +4,7 @@
 #include "store/DatabaseObjects.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
+#include "store/sql/SqlFailure.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/TestKnowledgeBases.h"
@@ -206,6 +207,8 @@ void DamagedFilesTest::damagedFileIsRefusedUntouched_data() {
     QTest::newRow("page number out of range") << pointer;
 }
 
+// Damage is found either at the open, which then fails, or by the check of
+// the whole file, after which every write fails; the file is never written.
 void DamagedFilesTest::damagedFileIsRefusedUntouched() {
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath("损坏.db");
@@ -213,8 +216,23 @@ void DamagedFilesTest::damagedFileIsRefusedUntouched() {
 
     DatabaseObjects database;
     RecordingStatus progress;
-    QCOMPARE(openKnowledgeBase(database, path, progress).kind, OpenOutcome::Kind::Damaged);
-    QVERIFY(!database.connection.isConnected());
+    const std::atomic<bool> stop = false;
+    const FileCheck check = checkKnowledgeBase(path, stop);
+    QCOMPARE(check.verdict, FileCheck::Verdict::Damaged);
+    QVERIFY(!check.detail.isEmpty());
+    const OpenOutcome outcome = openKnowledgeBase(database, path, progress);
+    if (outcome.isOpen()) {
+        database.connection.refuseWritesToDamagedFile(check.detail);
+        QVERIFY(!addDocument(database, "0", "新文档", "", ""));
+        QVERIFY(sql::isDamagedFileReport(database.connection.errorText()));
+        QVERIFY(!database.connection.execute(deleteItem("1")));
+        QVERIFY(!database.connection.runInTransaction(
+            [&] { return database.connection.execute(moveItem("2", "0")); }));
+        database.connection.close();
+    } else {
+        QCOMPARE(outcome.kind, OpenOutcome::Kind::Damaged);
+        QVERIFY(!database.connection.isConnected());
+    }
     QVERIFY(progress.messages.isEmpty());
     QVERIFY(fileBytes(path) == bytes);
     QVERIFY(!QFileInfo::exists(path + "-journal"));
