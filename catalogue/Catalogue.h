@@ -22,10 +22,8 @@ public:
     Catalogue& operator=(const Catalogue&) = delete;
 
     TreeBox& treeBox() const { return m_helper.treeBox(); }
-    TreeBoxHelper& helper() { return m_helper; }
     AdjustState& adjustState() { return m_adjust; }
     CatalogueTree& tree() { return m_tree; }
-    CatalogueHandlers& handlers() { return m_handlers; }
     Reorganisation& reorganisation() { return m_reorganisation; }
 
     // Another knowledge base has been opened or created, or an attempt left
