@@ -3,15 +3,32 @@
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
 #include "interfaces/Prompts.h"
+#include "interfaces/Refusals.h"
 #include "interfaces/StatusView.h"
 #include "store/Backup.h"
 #include "store/Statements.h"
 
-#include <QDate>
+#include <QLocale>
+
+namespace {
+
+BackupListing listingOf(const BackupCopy& backup) {
+    return {backup.day.toString(Qt::ISODate), backup.made.toString(QStringLiteral("HH:mm:ss")),
+            QLocale::c().formattedDataSize(backup.size, 1, QLocale::DataSizeTraditionalFormat)};
+}
+
+} // namespace
 
 KnowledgeBaseLife::KnowledgeBaseLife(ApplicationContext& context, Prompts& prompts,
                                      StatusView& status, QObject* parent)
-    : QObject(parent), m_context(context), m_prompts(prompts), m_status(status) {}
+    : QObject(parent), m_context(context), m_prompts(prompts), m_status(status),
+      m_backup(context.runDirectory()) {
+    connect(&m_backup, &BackgroundBackup::finished, this,
+            [this](const QString&, const QString& failure) {
+                if (!failure.isEmpty())
+                    m_status.showStatus(QStringLiteral("备份知识库失败：") + failure);
+            });
+}
 
 void KnowledgeBaseLife::openLastKnowledgeBase() {
     open(m_context.runDirectory() + QLatin1Char('/') +
@@ -39,16 +56,41 @@ void KnowledgeBaseLife::newKnowledgeBase(bool editing) {
         m_context.settings().writeText(knowledgeBaseKey, name + QStringLiteral(".db"));
 }
 
+void KnowledgeBaseLife::restoreFromBackup(bool editing) {
+    if (refuseWhileEditing(editing, m_status))
+        return;
+    if (m_openPath.isEmpty() || !m_context.database().connection.isConnected()) {
+        m_status.showStatus(notConnectedRefusal);
+        return;
+    }
+    const QList<BackupCopy> backups = backupsOfKnowledgeBase(m_openPath, m_context.runDirectory());
+    if (backups.isEmpty()) {
+        m_status.showStatus(QStringLiteral("知识库【") + fileNameOf(m_openPath) +
+                            QStringLiteral("】还没有备份"));
+        return;
+    }
+    QList<BackupListing> listings;
+    for (const BackupCopy& backup : backups)
+        listings << listingOf(backup);
+    const std::optional<qsizetype> chosen = m_prompts.chooseBackup(listings);
+    if (!chosen || *chosen < 0 || *chosen >= backups.size())
+        return;
+    const BusyScope busy(m_status);
+    const Restoration restored = restoreBackup(backups[*chosen], m_openPath);
+    if (!restored.failure.isEmpty()) {
+        m_status.showStatus(QStringLiteral("从备份恢复失败：") + restored.failure);
+        return;
+    }
+    open(restored.path);
+    m_context.settings().writeText(knowledgeBaseKey, fileNameOf(restored.path));
+}
+
 OpenOutcome KnowledgeBaseLife::open(const QString& path) {
-    // Checking a big file, and the day's backup, take a moment.
+    // Checking a big file takes a moment.
     const BusyScope busy(m_status);
     const OpenOutcome outcome = openAndTell(path);
-    if (outcome.isOpen()) {
-        const QString reason =
-            backUpKnowledgeBase(path, m_context.runDirectory(), QDate::currentDate());
-        if (!reason.isEmpty())
-            m_status.showStatus(QStringLiteral("备份知识库失败：") + reason);
-    }
+    if (outcome.isOpen())
+        m_backup.start(path);
     return outcome;
 }
 
@@ -79,6 +121,7 @@ bool KnowledgeBaseLife::create(const QString& name) {
 
 OpenOutcome KnowledgeBaseLife::openAndTell(const QString& path) {
     const OpenOutcome outcome = openKnowledgeBase(m_context.database(), path, m_status);
+    m_openPath = outcome.isOpen() ? path : QString();
     emit knowledgeBaseChanged(outcome);
     // A damaged file is the one failed open worth telling the user about: it
     // will not open however often it is tried.

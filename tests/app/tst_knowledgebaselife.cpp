@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -378,7 +379,11 @@ void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
         QVERIFY(writeFile(backupFolder(m_runDirectory), "占位"));
     }
 
+    // The backup reports when it ends, on the event loop.
+    QSignalSpy backedUp(&m_life->life.backup(), &BackgroundBackup::finished);
     QCOMPARE(m_life->life.open(path).isOpen(), opened);
+    if (opened)
+        QVERIFY(backedUp.wait(60000));
     QCOMPARE(database().connection.isConnected(), opened);
     QCOMPARE(view().names, opened ? QStringList{"笔记.db"} : QStringList());
     QCOMPARE(view().last(), message.replace("%1", backupFolder(m_runDirectory)));
