@@ -1,5 +1,7 @@
 #include "app/DialogPrompts.h"
 
+#include "app/BackupDialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -35,4 +37,11 @@ std::optional<QColor> DialogPrompts::chooseColour(const QColor& initial) {
     if (!colour.isValid())
         return std::nullopt;
     return colour;
+}
+
+std::optional<qsizetype> DialogPrompts::chooseBackup(const QList<BackupListing>& backups) {
+    BackupDialog dialog(backups, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
 }

@@ -12,4 +12,5 @@ public:
     QString chooseFile(const QString& title, const QString& filter,
                        const QString& startDirectory) override;
     std::optional<QColor> chooseColour(const QColor& initial) override;
+    std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) override;
 };

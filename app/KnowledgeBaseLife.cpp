@@ -3,15 +3,30 @@
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
 #include "interfaces/Prompts.h"
+#include "interfaces/Refusals.h"
 #include "interfaces/StatusView.h"
 #include "store/Backup.h"
 #include "store/Statements.h"
 
 #include <QDate>
+#include <QLocale>
+
+namespace {
+
+BackupListing listingOf(const BackupCopy& backup) {
+    return {backup.day.toString(Qt::ISODate), backup.made.toString(QStringLiteral("HH:mm:ss")),
+            QLocale::c().formattedDataSize(backup.size, 1, QLocale::DataSizeTraditionalFormat)};
+}
+
+} // namespace
 
 KnowledgeBaseLife::KnowledgeBaseLife(ApplicationContext& context, Prompts& prompts,
                                      StatusView& status, QObject* parent)
     : QObject(parent), m_context(context), m_prompts(prompts), m_status(status) {}
+
+void KnowledgeBaseLife::stopBackgroundWork() {
+    m_background.stop();
+}
 
 void KnowledgeBaseLife::openLastKnowledgeBase() {
     open(m_context.runDirectory() + QLatin1Char('/') +
@@ -39,33 +54,70 @@ void KnowledgeBaseLife::newKnowledgeBase(bool editing) {
         m_context.settings().writeText(knowledgeBaseKey, name + QStringLiteral(".db"));
 }
 
+void KnowledgeBaseLife::restoreFromBackup(bool editing) {
+    if (refuseWhileEditing(editing, m_status))
+        return;
+    if (m_openPath.isEmpty() || !m_context.database().connection.isConnected()) {
+        m_status.showStatus(notConnectedRefusal);
+        return;
+    }
+    const QList<BackupCopy> backups = backupsOfKnowledgeBase(m_openPath, m_context.runDirectory());
+    if (backups.isEmpty()) {
+        m_status.showStatus(QStringLiteral("知识库【") + fileNameOf(m_openPath) +
+                            QStringLiteral("】还没有备份"));
+        return;
+    }
+    QList<BackupListing> listings;
+    for (const BackupCopy& backup : backups)
+        listings << listingOf(backup);
+    const std::optional<qsizetype> chosen = m_prompts.chooseBackup(listings);
+    if (!chosen || *chosen < 0 || *chosen >= backups.size())
+        return;
+    const BusyScope busy(m_status);
+    const Restoration restored = restoreBackup(backups[*chosen], m_openPath);
+    if (!restored.failure.isEmpty()) {
+        m_status.showStatus(QStringLiteral("从备份恢复失败：") + restored.failure);
+        return;
+    }
+    open(restored.path);
+    m_context.settings().writeText(knowledgeBaseKey, fileNameOf(restored.path));
+}
+
 OpenOutcome KnowledgeBaseLife::open(const QString& path) {
     const OpenOutcome outcome = openAndTell(path);
     if (outcome.isOpen())
-        m_background.start([this, path](const std::atomic<bool>& stop) -> std::function<void()> {
-            const FileCheck check = checkKnowledgeBase(path, stop);
-            return [this, path, check] { fileChecked(path, check); };
-        });
+        checkAndBackUpInBackground(path);
     return outcome;
 }
 
-void KnowledgeBaseLife::fileChecked(const QString& path, const FileCheck& check) {
+void KnowledgeBaseLife::checkAndBackUpInBackground(const QString& path) {
+    const QString runDirectory = m_context.runDirectory();
+    m_background.start([this, path, runDirectory](const std::atomic<bool>& stop) {
+        const FileCheck check = checkKnowledgeBase(path, stop);
+        // No backup is made of a damaged file: it would push a sound one out
+        // of the rotation.
+        const QString backupFailure =
+            check.verdict == FileCheck::Verdict::Damaged
+                ? QString()
+                : backUpKnowledgeBase(path, runDirectory, QDate::currentDate(),
+                                      [&stop] { return stop.load(); });
+        return std::function<void()>([this, path, check, backupFailure] {
+            backgroundWorkDone(path, check, backupFailure);
+        });
+    });
+}
+
+void KnowledgeBaseLife::backgroundWorkDone(const QString& path, const FileCheck& check,
+                                           const QString& backupFailure) {
     if (check.verdict == FileCheck::Verdict::Damaged) {
-        // Nothing more is built on the damage, and no backup replaces a
-        // sound one by a damaged copy; what can still be read stays readable.
+        // Nothing more is built on the damage; what can still be read stays
+        // readable.
         m_context.database().connection.refuseWritesToDamagedFile(check.detail);
         m_status.showStatus(QStringLiteral("知识库【") + fileNameOf(path) +
                             QStringLiteral("】已损坏，为免损失已停止写入"));
-        return;
+    } else if (!backupFailure.isEmpty()) {
+        m_status.showStatus(QStringLiteral("备份知识库失败：") + backupFailure);
     }
-    backUp(path);
-}
-
-void KnowledgeBaseLife::backUp(const QString& path) {
-    const QString reason =
-        backUpKnowledgeBase(path, m_context.runDirectory(), QDate::currentDate());
-    if (!reason.isEmpty())
-        m_status.showStatus(QStringLiteral("备份知识库失败：") + reason);
 }
 
 bool KnowledgeBaseLife::create(const QString& name) {
@@ -97,6 +149,7 @@ OpenOutcome KnowledgeBaseLife::openAndTell(const QString& path) {
     m_background.stop();
     const BusyScope busy(m_status);
     const OpenOutcome outcome = openKnowledgeBase(m_context.database(), path, m_status);
+    m_openPath = outcome.isOpen() ? path : QString();
     emit knowledgeBaseChanged(outcome);
     // A damaged file is the one failed open worth telling the user about: it
     // will not open however often it is tried.

@@ -10,11 +10,11 @@ class Prompts;
 class StatusView;
 
 // The life of the knowledge base the program works on: the open at start-up,
-// 打开 and 新建 (an old program's file converted on the way), and after an
-// open, in the background, the check of the whole file and the day's backup.
-// It alone decides which file is open. Each attempt that reaches a file is
-// told once, through knowledgeBaseChanged; the messages about it follow in
-// the status line.
+// 打开 and 新建 (an old program's file converted on the way), after an open,
+// in the background, the check of the whole file and the day's backup, and
+// the restore of a backup. It alone decides which file is open. Each attempt
+// that reaches a file is told once, through knowledgeBaseChanged; the
+// messages about it follow in the status line.
 class KnowledgeBaseLife : public QObject {
     Q_OBJECT
 
@@ -32,11 +32,16 @@ public:
     // 文件 → 新建知识库(&N): asks for a name, creates runDirectory/<name>.db
     // and records it in Setting.ini. Refused while editing.
     void newKnowledgeBase(bool editing);
+    // 文件 → 从备份恢复...: the chosen backup of the open knowledge base is
+    // written as a new file beside it, opened and recorded in Setting.ini.
+    // Refused while editing, and without an open knowledge base.
+    void restoreFromBackup(bool editing);
 
     // Opens the file at path; only a damaged file's failure is reported.
     // Then, in the background, checks the whole file: damage found stops
     // every write to it, with a message; a sound file gets the day's backup
-    // in the run directory (a failed backup is reported, the open stands).
+    // in the run directory, if it changed since the last one (a failed
+    // backup is reported, the open stands).
     OpenOutcome open(const QString& path);
     // The background check or backup of the open file is still running.
     bool isBusyInBackground() const { return m_background.isBusy(); }
@@ -45,6 +50,10 @@ public:
     // when the file was written, i.e. when Setting.ini should now name it.
     bool create(const QString& name);
 
+    // Stops the check and backup in progress and waits for them; the window
+    // does so as it closes. Nothing half-written stays.
+    void stopBackgroundWork();
+
 signals:
     // Another knowledge base is open, or the attempt left none open.
     void knowledgeBaseChanged(const OpenOutcome& outcome);
@@ -52,13 +61,15 @@ signals:
 private:
     // Opens the file and tells of it, with the messages about the open.
     OpenOutcome openAndTell(const QString& path);
-    // What the background check of the file at path found, on the window's
-    // thread; the file is still the open one.
-    void fileChecked(const QString& path, const FileCheck& check);
-    void backUp(const QString& path);
+    void checkAndBackUpInBackground(const QString& path);
+    // What the background check and backup of the file at path came to, on
+    // the window's thread; the file is still the open one.
+    void backgroundWorkDone(const QString& path, const FileCheck& check,
+                            const QString& backupFailure);
 
     ApplicationContext& m_context;
     Prompts& m_prompts;
     StatusView& m_status;
     BackgroundJob m_background;
+    QString m_openPath; // the knowledge base open now; empty when none is
 };

@@ -157,6 +157,10 @@ void MainWindow::createMenus() {
     m.openKnowledgeBase = file->addAction(QStringLiteral("打开知识库(&O)"));
     file->addSeparator();
     m.newKnowledgeBase = file->addAction(QStringLiteral("新建知识库(&N)"));
+    file->addSeparator();
+    // Its text has no shortcut mark, so the item's accessible name is its text.
+    m.restoreBackup = file->addAction(QStringLiteral("从备份恢复..."));
+    m.restoreBackup->setObjectName(m.restoreBackup->text());
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     m.addDocument = edit->addAction(QStringLiteral("添加文档"));
@@ -304,6 +308,7 @@ void MainWindow::connectMenus() {
             &MainWindow::onKnowledgeBaseChanged);
     connect(m_menus.openKnowledgeBase, &QAction::triggered, this, &MainWindow::onOpenKnowledgeBase);
     connect(m_menus.newKnowledgeBase, &QAction::triggered, this, &MainWindow::onNewKnowledgeBase);
+    connect(m_menus.restoreBackup, &QAction::triggered, this, &MainWindow::onRestoreBackup);
     connect(m_menus.staysOnTop, &QAction::triggered, this, &MainWindow::onStaysOnTop);
     connect(m_menus.aboutProgram, &QAction::triggered, this, &MainWindow::onAboutProgram);
     connect(m_menus.aboutMaker, &QAction::triggered, this, &MainWindow::onAboutMaker);
@@ -362,6 +367,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A backup in progress stops at its next step and leaves nothing behind.
+    m_life.stopBackgroundWork();
     m_context.database().connection.close();
     savePlacement(*this, m_context.settings());
     event->accept();
@@ -403,6 +410,10 @@ void MainWindow::onOpenKnowledgeBase() {
 
 void MainWindow::onNewKnowledgeBase() {
     m_life.newKnowledgeBase(isEditing());
+}
+
+void MainWindow::onRestoreBackup() {
+    m_life.restoreFromBackup(isEditing());
 }
 
 void MainWindow::onStaysOnTop(bool checked) {

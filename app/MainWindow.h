@@ -57,6 +57,7 @@ private:
     void onKnowledgeBaseChanged(const OpenOutcome& outcome);
     void onOpenKnowledgeBase();
     void onNewKnowledgeBase();
+    void onRestoreBackup();
     void onStaysOnTop(bool checked);
     void onAboutProgram();
     void onAboutMaker();

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <optional>
+
+// One backup as the 备份 dialog lists it.
+struct BackupListing {
+    QString date;
+    QString time;
+    QString size;
+};
 
 // The modal questions the program asks. Everything that asks the user goes
 // through this interface, so tests answer with scripted replies.
@@ -23,4 +31,7 @@ public:
                                const QString& startDirectory) = 0;
     // The colour dialog; no value when cancelled.
     virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
+    // The 备份 dialog over the backups, newest first: the index of the one
+    // chosen for 恢复为新知识库, or no value when closed.
+    virtual std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) = 0;
 };

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
-  libsqlite3-dev
+  libsqlite3-dev libzstd-dev
   fonts-noto-cjk
   xvfb xauth
   clang libclang-rt-14-dev

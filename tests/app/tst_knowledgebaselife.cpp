@@ -385,10 +385,10 @@ void KnowledgeBaseTest::openTellsWhatBecameOfTheFile() {
     }
 
     QCOMPARE(m_life->life.open(path).isOpen(), opened);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_life->life.isBusyInBackground(), 60000);
     QCOMPARE(database().connection.isConnected(), opened);
     QCOMPARE(view().names, opened ? QStringList{"笔记.db"} : QStringList());
-    QTRY_COMPARE(view().last(), message.replace("%1", backupFolder(m_runDirectory)));
-    QTRY_VERIFY(!m_life->life.isBusyInBackground());
+    QCOMPARE(view().last(), message.replace("%1", backupFolder(m_runDirectory)));
     QCOMPARE(view().busyDepth, 0);
     if (opened)
         QCOMPARE(addDocument(database(), "0", "又一篇", "", ""), kind == "backup");

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -101,6 +102,46 @@ private slots:
         QCOMPARE(
             m_prompts.askYesNo(QStringLiteral("确定删除吗？"), QStringLiteral("删除"), promptIcon),
             result);
+    }
+
+    // 备份 lists the backups with the newest chosen; 恢复为新知识库 answers
+    // the chosen one, found by the names a driver from outside uses.
+    void backupDialog_data() {
+        QTest::addColumn<int>("row");      // chosen in the list; -1 leaves the first
+        QTest::addColumn<bool>("restore"); // 恢复为新知识库, else 关闭
+        QTest::addColumn<int>("answer");   // -1 for none
+        QTest::newRow("the newest") << -1 << true << 0;
+        QTest::newRow("an older one") << 1 << true << 1;
+        QTest::newRow("closed") << 1 << false << -1;
+    }
+    void backupDialog() {
+        QFETCH(int, row);
+        QFETCH(bool, restore);
+        QFETCH(int, answer);
+        whenDialogShows([row, restore](QWidget* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("备份"));
+            QCOMPARE(dialog->objectName(), QStringLiteral("备份"));
+            QCOMPARE(dialog->accessibleName(), QStringLiteral("备份"));
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("备份列表"));
+            QVERIFY(list);
+            QCOMPARE(list->accessibleName(), QStringLiteral("备份列表"));
+            QCOMPARE(list->topLevelItemCount(), 2);
+            QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("2026-12-10"));
+            QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("2.5 MB"));
+            QCOMPARE(list->currentItem(), list->topLevelItem(0));
+            if (row >= 0)
+                list->setCurrentItem(list->topLevelItem(row));
+            const QString button =
+                restore ? QStringLiteral("恢复为新知识库") : QStringLiteral("关闭");
+            auto* push = dialog->findChild<QPushButton*>(button);
+            QVERIFY(push);
+            QCOMPARE(push->accessibleName(), button);
+            QCOMPARE(push->text(), button);
+            push->click();
+        });
+        const std::optional<qsizetype> chosen = m_prompts.chooseBackup(
+            {{"2026-12-11", "09:30:00", "1.2 MB"}, {"2026-12-10", "18:05:41", "2.5 MB"}});
+        QCOMPARE(chosen, answer < 0 ? std::nullopt : std::optional<qsizetype>(answer));
     }
 };
 

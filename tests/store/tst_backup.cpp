@@ -11,12 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
 #include <latch>
 #include <sys/stat.h>
+#include <thread>
 
 class BackupTest : public QObject {
     Q_OBJECT
@@ -33,6 +35,11 @@ private slots:
     void likeNamedKnowledgeBasesEachGetTheirOwn();
     void racingWritersAllSucceedWithOneSoundCopy();
     void racingInstancesAllSucceedWithOneSoundCopy();
+    void newBackupOnlyWhenChanged_data();
+    void newBackupOnlyWhenChanged();
+    void rotationStaysUnderTwiceTheSize();
+    void stopLeavesNothingBehind();
+    void restoreWritesNewFileBesideTheKnowledgeBase();
 
 private:
     // Opens the knowledge base and makes the day's backup of it, as every
@@ -45,6 +52,39 @@ private:
     }
     QString todaysBackup() const {
         return backupFilePath(m_path, m_runDirectory, QDate::currentDate());
+    }
+    // The backup at path decompressed into a file of its own; its path.
+    QString decompressed(const QString& backup) const {
+        static int copies = 0;
+        const QString folder = m_dir->filePath(QStringLiteral("解压%1").arg(++copies));
+        QDir().mkpath(folder);
+        const Restoration restored =
+            restoreBackup({backup, QDate(2000, 1, 1), QDateTime(), 0, true}, folder + "/副本.db");
+        return restored.failure.isEmpty() ? restored.path : restored.failure;
+    }
+    // Changes one document's summary: the knowledge base differs from its
+    // backups, with as many rows as before.
+    void changeKnowledgeBase(const QString& path) const {
+        static int changes = 0;
+        DatabaseObjects database;
+        QVERIFY(database.connection.open(path, QString()));
+        QVERIFY(
+            database.connection.execute(updateKey("1", QStringLiteral("改动%1").arg(++changes))));
+    }
+    // Adds documents of about megabytes MB in all, so that the copy takes
+    // several steps.
+    void enlargeKnowledgeBase(int megabytes) const {
+        DatabaseObjects database;
+        QVERIFY(database.connection.open(m_path, QString()));
+        for (int i = 0; i < 10 * megabytes; ++i)
+            QVERIFY(addDocument(database, "0", "大文档", "",
+                                QString(35000, QChar(char16_t(u'文' + i)))));
+    }
+    QStringList backupFiles() const {
+        QStringList files =
+            QDir(backupFolder(m_runDirectory)).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        return files;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -69,9 +109,10 @@ void BackupTest::openMakesConsistentCopy() {
     QCOMPARE(QDir(backupFolder(m_runDirectory)).entryList(QDir::Files),
              QStringList{QFileInfo(todaysBackup()).fileName()});
 
-    QCOMPARE(integrityOf(todaysBackup()), "ok");
+    const QString copyPath = decompressed(todaysBackup());
+    QCOMPARE(integrityOf(copyPath), "ok");
     DatabaseObjects copy;
-    QVERIFY(copy.connection.open(todaysBackup(), QString()));
+    QVERIFY(copy.connection.open(copyPath, QString()));
     QCOMPARE(rowsOf(copy), rowsOf(database));
     QCOMPARE(rowsOf(copy).size(), 60);
 }
@@ -90,19 +131,22 @@ void BackupTest::newestSevenOfEachKnowledgeBaseKept() {
     const QDir folder(backupFolder(m_runDirectory));
     QVERIFY(folder.mkpath("."));
     // Backups of other knowledge bases whose names begin alike, a file that
-    // is no backup, the backups named as earlier versions named them and
-    // another writer's copy in progress are not this rotation's to remove.
+    // is no backup, the backups named as earlier versions named them (an
+    // uncompressed one under this knowledge base's key too) and another
+    // writer's copy in progress are not this rotation's to remove.
     const QDate first(2026, 12, 25);
     const QString inProgress =
         QFileInfo(backupFilePath(m_path, m_runDirectory, first.addDays(20))).fileName() +
         ".a1b2c3.part";
-    const QStringList others{"读书 笔记本-2020-01-01.db",
-                             "读书-2020-01-01.db",
-                             "读书 笔记-旧的.db",
-                             "读书 笔记-2020-01-01-副本.db",
-                             "读书 笔记-2020-01-01.db",
-                             "读书 笔记-2026-12-24.db",
-                             inProgress};
+    const QStringList others{
+        "读书 笔记本-2020-01-01.db",
+        "读书-2020-01-01.db",
+        "读书 笔记-旧的.db",
+        "读书 笔记-2020-01-01-副本.db",
+        "读书 笔记-2020-01-01.db",
+        "读书 笔记-2026-12-24.db",
+        QFileInfo(backupFilePath(m_path, m_runDirectory, first.addDays(-1))).completeBaseName(),
+        inProgress};
     for (const QString& other : others)
         QVERIFY(writeBytes(folder.filePath(other), "别人的"));
     // What a writer that died left behind goes once it is a day old.
@@ -115,8 +159,10 @@ void BackupTest::newestSevenOfEachKnowledgeBaseKept() {
                                  QFileDevice::FileModificationTime));
     }
 
-    for (int day = 0; day < 10; ++day)
+    for (int day = 0; day < 10; ++day) {
+        changeKnowledgeBase(m_path);
         QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, first.addDays(day)), QString());
+    }
 
     QStringList expected = others;
     for (int day = 3; day < 10; ++day)
@@ -194,7 +240,7 @@ void BackupTest::copiesArePrivateAsTheKnowledgeBase() {
              QStringList{QFileInfo(todaysBackup()).fileName()});
     database.connection.close();
     QCOMPARE(::chmod(QFile::encodeName(todaysBackup()).constData(), 0600), 0);
-    QCOMPARE(integrityOf(todaysBackup()), "ok");
+    QCOMPARE(integrityOf(decompressed(todaysBackup())), "ok");
 }
 
 // Two knowledge bases of one name in two folders each get a backup of their
@@ -210,6 +256,8 @@ void BackupTest::likeNamedKnowledgeBasesEachGetTheirOwn() {
     }
     const QDate first(2027, 3, 1);
     for (int day = 0; day < 9; ++day) {
+        changeKnowledgeBase(m_path);
+        changeKnowledgeBase(otherPath);
         QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, first.addDays(day)), QString());
         QCOMPARE(backUpKnowledgeBase(otherPath, m_runDirectory, first.addDays(day)), QString());
     }
@@ -218,7 +266,7 @@ void BackupTest::likeNamedKnowledgeBasesEachGetTheirOwn() {
         for (int day = 2; day < 9; ++day) {
             DatabaseObjects database;
             QVERIFY(database.connection.open(
-                backupFilePath(path, m_runDirectory, first.addDays(day)), QString()));
+                decompressed(backupFilePath(path, m_runDirectory, first.addDays(day))), QString()));
             QCOMPARE(rowsOf(database).size(), rows);
         }
     }
@@ -231,6 +279,7 @@ void BackupTest::racingWritersAllSucceedWithOneSoundCopy() {
     constexpr int writers = 3;
     for (int round = 0; round < 20; ++round) {
         const QDate day = first.addDays(round);
+        changeKnowledgeBase(m_path);
         std::latch start(writers);
         std::vector<std::future<QString>> results;
         for (int writer = 0; writer < writers; ++writer)
@@ -240,7 +289,7 @@ void BackupTest::racingWritersAllSucceedWithOneSoundCopy() {
             }));
         for (auto& result : results)
             QCOMPARE(result.get(), QString());
-        const QString copy = backupFilePath(m_path, m_runDirectory, day);
+        const QString copy = decompressed(backupFilePath(m_path, m_runDirectory, day));
         QCOMPARE(integrityOf(copy), "ok");
         DatabaseObjects database;
         QVERIFY(database.connection.open(copy, QString()));
@@ -262,6 +311,7 @@ void BackupTest::racingInstancesAllSucceedWithOneSoundCopy() {
     const QDate first(2029, 9, 1);
     for (int round = 0; round < 20; ++round) {
         const QDate day = first.addDays(round);
+        changeKnowledgeBase(m_path);
         std::vector<std::unique_ptr<QProcess>> instances;
         for (int instance = 0; instance < 2; ++instance) {
             instances.push_back(std::make_unique<QProcess>());
@@ -275,13 +325,191 @@ void BackupTest::racingInstancesAllSucceedWithOneSoundCopy() {
             QVERIFY2(instance->exitStatus() == QProcess::NormalExit && instance->exitCode() == 0,
                      instance->readAllStandardError().constData());
         }
-        const QString copy = backupFilePath(m_path, m_runDirectory, day);
+        const QString copy = decompressed(backupFilePath(m_path, m_runDirectory, day));
         QCOMPARE(integrityOf(copy), "ok");
         DatabaseObjects database;
         QVERIFY(database.connection.open(copy, QString()));
         QCOMPARE(rowsOf(database).size(), 60);
     }
     QCOMPARE(QDir(backupFolder(m_runDirectory)).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+void BackupTest::newBackupOnlyWhenChanged_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("settled"); // the file unchanged a while before the first backup
+    QTest::addColumn<bool>("backedUp");
+    QTest::newRow("nothing") << "nothing" << false << false;
+    QTest::newRow("nothing, settled") << "nothing" << true << false;
+    QTest::newRow("an equal copy in its place") << "equal copy" << false << false;
+    QTest::newRow("a document added") << "document" << false << true;
+    QTest::newRow("an edit of the same size") << "same size" << false << true;
+    QTest::newRow("an edit of the same size, settled") << "same size" << true << true;
+}
+
+// A backup is made only when the knowledge base differs from its newest
+// backup, however little and however soon after that backup it changed.
+void BackupTest::newBackupOnlyWhenChanged() {
+    QFETCH(QString, change);
+    QFETCH(bool, settled);
+    QFETCH(bool, backedUp);
+    const QDate first(2027, 1, 1);
+    changeKnowledgeBase(m_path);
+    if (settled) // past the time in which a file's state may hide a change
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, first), QString());
+    const QByteArray firstBackup = fileBytes(backupFilePath(m_path, m_runDirectory, first));
+
+    if (change == "equal copy") {
+        const QByteArray bytes = fileBytes(m_path);
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(writeBytes(m_path, bytes));
+    } else if (change == "document") {
+        DatabaseObjects database;
+        QVERIFY(database.connection.open(m_path, QString()));
+        QVERIFY(addDocument(database, "0", "新的文档", "", "<p>新</p>"));
+    } else if (change == "same size") {
+        const qint64 size = QFileInfo(m_path).size();
+        DatabaseObjects database;
+        QVERIFY(database.connection.open(m_path, QString()));
+        QVERIFY(database.connection.execute(updateKey("1", "同样长的改动")));
+        QCOMPARE(QFileInfo(m_path).size(), size);
+    }
+    QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, first.addDays(1)), QString());
+
+    const QString second = backupFilePath(m_path, m_runDirectory, first.addDays(1));
+    QCOMPARE(QFileInfo::exists(second), backedUp);
+    QCOMPARE(backupFiles().size(), backedUp ? 2 : 1);
+    QVERIFY(fileBytes(backupFilePath(m_path, m_runDirectory, first)) == firstBackup);
+    if (backedUp) {
+        DatabaseObjects original;
+        DatabaseObjects copy;
+        QVERIFY(original.connection.open(m_path, QString()));
+        QVERIFY(copy.connection.open(decompressed(second), QString()));
+        QCOMPARE(rowsOf(copy), rowsOf(original));
+    }
+}
+
+// Backups of content that compresses badly: the oldest go while the
+// rotation takes more than twice the knowledge base's size, and the newest
+// always stays.
+void BackupTest::rotationStaysUnderTwiceTheSize() {
+    QRandomGenerator random(7);
+    const QDate first(2027, 5, 1);
+    for (int day = 0; day < 7; ++day) {
+        QString text;
+        for (int i = 0; i < 200000; ++i)
+            text += QChar(char16_t(0x4E00 + random.bounded(0x5000)));
+        DatabaseObjects database;
+        QVERIFY(database.connection.open(m_path, QString()));
+        QVERIFY(database.connection.execute(updateText("1", text)));
+        database.connection.close();
+        QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, first.addDays(day)), QString());
+
+        qint64 total = 0;
+        for (const BackupCopy& backup : backupsOfKnowledgeBase(m_path, m_runDirectory))
+            total += backup.size;
+        QVERIFY2(
+            total <= 2 * QFileInfo(m_path).size(),
+            qPrintable(QStringLiteral("%1 > 2 × %2").arg(total).arg(QFileInfo(m_path).size())));
+        QVERIFY(QFileInfo::exists(backupFilePath(m_path, m_runDirectory, first.addDays(day))));
+    }
+    // Each backup takes more than half of the knowledge base's size: fewer
+    // than seven stay, the newest.
+    const QList<BackupCopy> kept = backupsOfKnowledgeBase(m_path, m_runDirectory);
+    QVERIFY(kept.size() >= 1 && kept.size() < 7);
+    for (int i = 0; i < kept.size(); ++i)
+        QCOMPARE(kept[i].day, first.addDays(6 - i));
+}
+
+// A backup stopped at any of its steps (copying, hashing or compressing)
+// says so and leaves nothing in the backup folder; the one not stopped makes
+// the backup.
+void BackupTest::stopLeavesNothingBehind() {
+    enlargeKnowledgeBase(4);
+    const QDate day(2027, 9, 1);
+    int steps = 0;
+    QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, day, [&] { return ++steps < 0; }),
+             QString());
+    QVERIFY2(steps > 6, qPrintable(QString::number(steps)));
+    QVERIFY(QFile::remove(backupFilePath(m_path, m_runDirectory, day)));
+
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        int asked = 0;
+        const QString reason =
+            backUpKnowledgeBase(m_path, m_runDirectory, day, [&] { return ++asked >= stopAt; });
+        QCOMPARE(reason, backupStoppedReason);
+        QCOMPARE(asked, stopAt);
+        QCOMPARE(backupFiles(), QStringList());
+    }
+    QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, day, [] { return false; }), QString());
+    QCOMPARE(backupFiles(),
+             QStringList{QFileInfo(backupFilePath(m_path, m_runDirectory, day)).fileName()});
+}
+
+// The backups of a knowledge base are listed newest first, those of earlier
+// versions under its key included; restoring one writes a new file beside
+// the knowledge base, never over an existing one, and a damaged backup
+// writes nothing.
+void BackupTest::restoreWritesNewFileBesideTheKnowledgeBase() {
+    const QDate first(2026, 12, 10);
+    for (int day = 0; day < 2; ++day) {
+        changeKnowledgeBase(m_path);
+        QCOMPARE(backUpKnowledgeBase(m_path, m_runDirectory, first.addDays(day)), QString());
+    }
+    DatabaseObjects original;
+    QVERIFY(original.connection.open(m_path, QString()));
+    const QStringList rows = rowsOf(original);
+    // An earlier version's uncompressed backup, and another knowledge base's.
+    const QString earlier =
+        QFileInfo(backupFilePath(m_path, m_runDirectory, first.addDays(-1))).completeBaseName();
+    QVERIFY(QFile::copy(decompressed(backupFilePath(m_path, m_runDirectory, first)),
+                        backupFolder(m_runDirectory) + "/" + earlier));
+    QVERIFY(writeBytes(backupFolder(m_runDirectory) + "/读书-1a2b3c4d-2026-12-20.db.zst", "别的"));
+
+    const QList<BackupCopy> backups = backupsOfKnowledgeBase(m_path, m_runDirectory);
+    QCOMPARE(backups.size(), 3);
+    QCOMPARE(backups[0].day, first.addDays(1));
+    QCOMPARE(backups[1].day, first);
+    QCOMPARE(backups[2].day, first.addDays(-1));
+    QCOMPARE(backups[2].compressed, false);
+    QCOMPARE(backups[0].size, QFileInfo(backups[0].path).size());
+
+    // The file of the backup's name is there already, and a dangling link
+    // at the next.
+    const QString taken = m_runDirectory + "/读书 笔记-2026-12-11.db";
+    QVERIFY(writeBytes(taken, "用户的文件"));
+    QVERIFY(
+        QFile::link(m_runDirectory + "/不存在", m_runDirectory + "/读书 笔记-2026-12-11 (2).db"));
+    const QStringList expected{m_runDirectory + "/读书 笔记-2026-12-11 (3).db",
+                               m_runDirectory + "/读书 笔记-2026-12-11 (4).db",
+                               m_runDirectory + "/读书 笔记-2026-12-09.db"};
+    for (const QString& path : expected) {
+        const BackupCopy& backup = path.contains("12-09") ? backups[2] : backups[0];
+        const Restoration restored = restoreBackup(backup, m_path);
+        QCOMPARE(restored.failure, QString());
+        QCOMPARE(restored.path, path);
+        QCOMPARE(integrityOf(path), "ok");
+        DatabaseObjects copy;
+        QVERIFY(copy.connection.open(path, QString()));
+        QCOMPARE(rowsOf(copy).size(), rows.size());
+    }
+    QCOMPARE(fileBytes(taken), QByteArray("用户的文件"));
+    QVERIFY(!QFileInfo::exists(m_runDirectory + "/不存在"));
+
+    // A cut-off backup, and a damaged one.
+    const QStringList before =
+        QDir(m_runDirectory).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    const QByteArray whole = fileBytes(backups[1].path);
+    for (const QByteArray& broken :
+         {whole.left(whole.size() / 2), whole.left(200) + QByteArray(whole.size() - 200, 'x')}) {
+        QVERIFY(QFile::remove(backups[1].path));
+        QVERIFY(writeBytes(backups[1].path, broken));
+        const Restoration restored = restoreBackup(backups[1], m_path);
+        QVERIFY2(!restored.failure.isEmpty(), qPrintable(restored.path));
+        QCOMPARE(restored.path, QString());
+        QCOMPARE(QDir(m_runDirectory).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
+                 before);
+    }
 }
 
 QTEST_GUILESS_MAIN(BackupTest)

@@ -24,6 +24,7 @@ public:
     void answerText(const QString& text) { m_answers.append(Text{text}); }
     void answerFile(const QString& path) { m_answers.append(File{path}); }
     void answerColour(std::optional<QColor> colour) { m_answers.append(Colour{colour}); }
+    void answerBackup(std::optional<qsizetype> index) { m_answers.append(Backup{index}); }
 
     const QList<Question>& questions() const { return m_questions; }
     // Each question as what it showed, joined by "|".
@@ -55,6 +56,14 @@ public:
         const auto answer = take<Colour>({QStringLiteral("colour"), {initial.name()}});
         return answer ? answer->colour : std::nullopt;
     }
+    // Shows each backup as "date time size".
+    std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) override {
+        QStringList shown;
+        for (const BackupListing& backup : backups)
+            shown << backup.date + u' ' + backup.time + u' ' + backup.size;
+        const auto answer = take<Backup>({QStringLiteral("backup"), shown});
+        return answer ? answer->index : std::nullopt;
+    }
 
 private:
     struct YesNo {
@@ -69,7 +78,10 @@ private:
     struct Colour {
         std::optional<QColor> colour;
     };
-    using Answer = std::variant<YesNo, Text, File, Colour>;
+    struct Backup {
+        std::optional<qsizetype> index;
+    };
+    using Answer = std::variant<YesNo, Text, File, Colour, Backup>;
 
     template <class Kind> std::optional<Kind> take(const Question& question) {
         m_questions.append(question);
