@@ -18,7 +18,7 @@ constexpr qint64 firstPageSize = 64;
 // a pending read would hold a lock on the file and delay later writes.
 struct RecordSet::Result {
     quint64 generation = 0; // of the connection when the result was made
-    sql::SelectPlan plan;
+    sql::BoundSelect select;
     qint64 count = 0;
     qint64 highestRowid = 0;    // of the table, for a whole-table result
     std::vector<qint64> rowids; // of the rows fetched so far
@@ -36,7 +36,8 @@ struct RecordSet::Result {
     // Order By the rows after them move up.
     void fetchPage(sql::Engine& engine) {
         const qint64 limit = std::min(pageSize, count - qint64(rowids.size()));
-        const std::vector<qint64> page = engine.rowidPage(plan, highestRowid, rowids, limit);
+        const std::vector<qint64> page =
+            engine.rowidPage(*select.plan, highestRowid, rowids, limit);
         rowids.insert(rowids.end(), page.begin(), page.end());
         const bool complete = qint64(page.size()) < limit || qint64(rowids.size()) >= count;
         pageSize = complete ? 0 : pageSize * 2;
@@ -62,10 +63,11 @@ void RecordSet::open(const QString& statement) {
         sql::Engine& engine = connection.connectedEngine();
         auto result = std::make_unique<Result>();
         result->generation = connection.generation;
-        result->plan = engine.planSelect(statement);
-        if (result->plan.yieldsWholeTable) {
+        result->select = engine.planSelect(statement);
+        const sql::SelectPlan& plan = *result->select.plan;
+        if (plan.yieldsWholeTable) {
             // Exact at once, counted from the table; rows come as read.
-            const sql::TableSize size = engine.tableSize(result->plan.table);
+            const sql::TableSize size = engine.tableSize(plan.table);
             result->count = size.rows;
             result->highestRowid = size.highestRowid;
             if (result->count > 0) {
@@ -73,7 +75,7 @@ void RecordSet::open(const QString& statement) {
                 result->fetchPage(engine);
             }
         } else {
-            result->rowids = engine.rowids(result->plan);
+            result->rowids = engine.rowids(result->select);
             result->count = qint64(result->rowids.size());
         }
         m_result = std::move(result);
@@ -90,8 +92,10 @@ QString RecordSet::readText(const QString& column) const {
     sql::Engine* engine = m_result->engine(*m_connection);
     if (!engine)
         return QString();
-    for (const sql::ResultColumn& candidate : m_result->plan.columns) {
-        if (candidate.name.compare(column, Qt::CaseInsensitive) != 0)
+    for (const sql::ResultColumn& candidate : m_result->select.plan->columns) {
+        // Names that differ in length never match, in any letter case.
+        if (candidate.name.size() != column.size() ||
+            candidate.name.compare(column, Qt::CaseInsensitive) != 0)
             continue;
         try {
             return engine->readColumn(candidate.readQuery, m_result->rowids[m_result->current]);

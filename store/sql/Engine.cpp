@@ -5,19 +5,18 @@
 #include "store/sql/SqlFailure.h"
 
 #include <limits>
+#include <utility>
 
 namespace sql {
 
 namespace {
 
-template <class... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
-template <class... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
-
 const QByteArray savepoint = "lanjian_transaction";
 
 } // namespace
 
-Engine::Engine(const QString& file) : m_database(SqliteDatabase::open(file)) {
+Engine::Engine(const QString& file, qsizetype cachedShapes)
+    : m_database(SqliteDatabase::open(file)), m_statementCache(cachedShapes) {
     try {
         loadCatalogue();
         m_ownFile = m_database->applicationId() == knowledgeBaseApplicationId;
@@ -64,36 +63,26 @@ void Engine::prepareWrite() {
 }
 
 void Engine::execute(const QString& statement) {
-    Statement parsed = parseStatement(statement);
+    Text text{statement, shapeOf(statement), std::nullopt};
+    const StatementCache::Translation* translation = cached(text);
+    const bool isSelect =
+        translation ? translation->select != nullptr : std::holds_alternative<Select>(parsed(text));
     checkTransactionAlive();
-    if (const auto* select = std::get_if<Select>(&parsed)) {
-        const SelectPlan plan = sql::planSelect(*select, m_catalogue);
-        m_database->query(plan.rows.sql, plan.rows.parameters);
+    if (isSelect) {
+        const BoundSelect select = planSelect(text);
+        m_database->query(select.plan->rows.sql, select.parameters);
         return;
     }
     checkWritable();
     auto change = [&] {
         prepareWrite();
-        std::visit(Overloaded{
-                       [&](const CreateTable& create) {
-                           m_catalogue.createTable(*m_database, create, statement);
-                       },
-                       [&](const Select&) {},
-                       [&](const Insert& insert) {
-                           const SqliteStatement translated = translateInsert(insert, m_catalogue);
-                           m_database->run(translated.sql, translated.parameters);
-                       },
-                       [&](const Update& update) {
-                           const SqliteStatement translated = translateUpdate(update, m_catalogue);
-                           m_database->run(translated.sql, translated.parameters);
-                       },
-                       [&](const Delete& deletion) {
-                           const SqliteStatement translated =
-                               translateDelete(deletion, m_catalogue);
-                           m_database->run(translated.sql, translated.parameters);
-                       },
-                   },
-                   parsed);
+        // A Create Table is never cached, so it has been parsed.
+        if (const auto* create = text.parsed ? std::get_if<CreateTable>(&*text.parsed) : nullptr) {
+            m_catalogue.createTable(*m_database, *create, statement);
+            return;
+        }
+        const SqliteStatement translated = translateChange(text);
+        m_database->run(translated.sql, translated.parameters);
     };
     if (m_transactionDepth > 0) {
         change();
@@ -117,16 +106,58 @@ void Engine::execute(const QString& statement) {
     }
 }
 
-SelectPlan Engine::planSelect(const QString& statement) {
-    Statement parsed = parseStatement(statement);
-    const auto* select = std::get_if<Select>(&parsed);
-    if (!select)
-        throw failures::notASelect();
-    return sql::planSelect(*select, m_catalogue);
+BoundSelect Engine::planSelect(const QString& statement) {
+    Text text{statement, shapeOf(statement), std::nullopt};
+    return planSelect(text);
 }
 
-std::vector<qint64> Engine::rowids(const SelectPlan& plan) {
-    return collect(m_database->query(plan.rows.sql, plan.rows.parameters));
+const StatementCache::Translation* Engine::cached(const Text& text) {
+    return text.shape ? m_statementCache.find(text.shape->key, m_catalogue.generation()) : nullptr;
+}
+
+const Statement& Engine::parsed(Text& text) {
+    if (!text.parsed)
+        text.parsed = parseStatement(text.statement);
+    return *text.parsed;
+}
+
+// A translation takes the statement's literals as its parameters, in the
+// order of the text; only then does it serve every statement of the shape.
+BoundSelect Engine::planSelect(Text& text) {
+    if (const StatementCache::Translation* translation = cached(text);
+        translation && translation->select)
+        return {translation->select, std::move(text.shape->literals)};
+    const auto* select = std::get_if<Select>(&parsed(text));
+    if (!select)
+        throw failures::notASelect();
+    SelectPlan plan = sql::planSelect(*select, m_catalogue);
+    std::vector<SqlValue> parameters = std::exchange(plan.rows.parameters, {});
+    auto shared = std::make_shared<const SelectPlan>(std::move(plan));
+    if (text.shape && parameters == text.shape->literals)
+        m_statementCache.insert(text.shape->key, {shared, QByteArray()}, m_catalogue.generation());
+    return {std::move(shared), std::move(parameters)};
+}
+
+SqliteStatement Engine::translateChange(Text& text) {
+    if (const StatementCache::Translation* translation = cached(text);
+        translation && !translation->select)
+        return {translation->change, std::move(text.shape->literals)};
+    const Statement& statement = parsed(text);
+    SqliteStatement translated;
+    if (const auto* insert = std::get_if<Insert>(&statement))
+        translated = translateInsert(*insert, m_catalogue);
+    else if (const auto* update = std::get_if<Update>(&statement))
+        translated = translateUpdate(*update, m_catalogue);
+    else
+        translated = translateDelete(std::get<Delete>(statement), m_catalogue);
+    if (text.shape && translated.parameters == text.shape->literals)
+        m_statementCache.insert(text.shape->key, {nullptr, translated.sql},
+                                m_catalogue.generation());
+    return translated;
+}
+
+std::vector<qint64> Engine::rowids(const BoundSelect& select) {
+    return collect(m_database->query(select.plan->rows.sql, select.parameters));
 }
 
 std::vector<qint64> Engine::rowidPage(const SelectPlan& plan, qint64 highestRowid,

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "store/sql/Ast.h"
+#include "store/sql/Lexer.h"
 #include "store/sql/SqliteDatabase.h"
+#include "store/sql/StatementCache.h"
 #include "store/sql/TableCatalogue.h"
 #include "store/sql/Translator.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sql {
+
+// A Select's plan, which every Select of its shape shares, with the values of
+// this one's literals as the parameters of plan->rows.
+struct BoundSelect {
+    std::shared_ptr<const SelectPlan> plan;
+    std::vector<SqlValue> parameters;
+};
 
 // One open knowledge base file: runs statements of the dialect on it and
 // reads the results that record sets ask for. Every operation throws
@@ -16,8 +27,9 @@ namespace sql {
 class Engine {
 public:
     // Opens the file and reads what the engine needs to know of it; writes
-    // nothing to it.
-    explicit Engine(const QString& file);
+    // nothing to it. The translations of that many statement shapes are kept
+    // for reuse; 0 translates every statement anew.
+    explicit Engine(const QString& file, qsizetype cachedShapes = defaultCachedShapes);
 
     // Parses and runs one statement; each runs as its own transaction unless
     // a transaction is open. A Select is only checked.
@@ -31,9 +43,9 @@ public:
     void refuseWritesToDamagedFile(const QString& detail);
     bool isDamaged() const { return !m_damage.isEmpty(); }
     // Parses a Select and plans its result; refuses other statements.
-    SelectPlan planSelect(const QString& statement);
-    // The rowids of plan.rows.
-    std::vector<qint64> rowids(const SelectPlan& plan);
+    BoundSelect planSelect(const QString& statement);
+    // The rowids of the Select's rows.
+    std::vector<qint64> rowids(const BoundSelect& select);
     // The next page of the rowids of a whole-table plan.
     std::vector<qint64> rowidPage(const SelectPlan& plan, qint64 highestRowid,
                                   const std::vector<qint64>& fetched, qint64 limit);
@@ -70,6 +82,19 @@ private:
     // triggers, and in a file the engine made adds what it keeps there.
     void prepareWrite();
     std::vector<qint64> collect(Query query);
+    // A statement text on its way to SQLite: it is parsed only when the
+    // cache has no translation for its shape.
+    struct Text {
+        const QString& statement;
+        std::optional<StatementShape> shape;
+        std::optional<Statement> parsed;
+    };
+    // The cached translation of the text's shape; null when there is none.
+    const StatementCache::Translation* cached(const Text& text);
+    const Statement& parsed(Text& text);
+    BoundSelect planSelect(Text& text);
+    // The SQLite statement of an Insert, Update or Delete.
+    SqliteStatement translateChange(Text& text);
     // The read transaction of a reading stretch; failures only cost speed,
     // since every read also works on its own.
     void startReadTransaction();
@@ -77,6 +102,7 @@ private:
 
     std::unique_ptr<SqliteDatabase> m_database;
     TableCatalogue m_catalogue;
+    StatementCache m_statementCache;
     bool m_ownFile = false; // made by this program: its application id
     bool m_foreignTriggers = false;
     QString m_damage;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/sql/SqliteDatabase.h"
+
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace sql {
@@ -25,5 +28,19 @@ struct Token {
 // SqlFailure (syntax error) for an unterminated quote or bracket and for a
 // character that starts no token.
 std::vector<Token> tokenize(const QString& statement);
+
+// A statement text with its literals (quoted texts and integers) taken out:
+// key is the text with each literal written as '' or 0, and literals holds
+// their values in the order of the text. Two statements share a key exactly
+// when their tokens are the same but for the values of their literals.
+struct StatementShape {
+    QString key;
+    std::vector<SqlValue> literals;
+};
+
+// The shape of a statement; none when tokenize would fail on it or an
+// integer does not fit in 64 bits, so that such a statement is read in full
+// and fails as it always does.
+std::optional<StatementShape> shapeOf(const QString& statement);
 
 } // namespace sql

@@ -263,14 +263,20 @@ int SqliteDatabase::waitForLock(void* context, int attempt) {
 }
 
 SqliteDatabase::~SqliteDatabase() {
-    for (sqlite3_stmt* statement : std::as_const(m_idleStatements))
-        sqlite3_finalize(statement);
+    for (const IdleStatement& idle : m_idleStatements)
+        sqlite3_finalize(idle.statement);
     sqlite3_close_v2(m_handle);
 }
 
 Query SqliteDatabase::query(const QByteArray& sql, const std::vector<SqlValue>& parameters) {
-    sqlite3_stmt* statement = m_idleStatements.take(sql);
-    if (!statement) {
+    sqlite3_stmt* statement = nullptr;
+    const auto idle =
+        std::find_if(m_idleStatements.rbegin(), m_idleStatements.rend(),
+                     [&sql](const IdleStatement& candidate) { return candidate.sql == sql; });
+    if (idle != m_idleStatements.rend()) {
+        statement = idle->statement;
+        m_idleStatements.erase(std::next(idle).base());
+    } else {
         const int rc = sqlite3_prepare_v3(m_handle, sql.constData(), int(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
         if (rc != SQLITE_OK)
@@ -315,10 +321,13 @@ void SqliteDatabase::fail(int resultCode) const {
 }
 
 void SqliteDatabase::giveBack(const QByteArray& sql, sqlite3_stmt* statement) {
-    if (m_idleStatements.size() < statementCacheSize && !m_idleStatements.contains(sql))
-        m_idleStatements.insert(sql, statement);
-    else
-        sqlite3_finalize(statement);
+    // The least recently used makes room. A statement in use twice at once
+    // may come back twice; both copies work.
+    if (qsizetype(m_idleStatements.size()) == statementCacheSize) {
+        sqlite3_finalize(m_idleStatements.front().statement);
+        m_idleStatements.erase(m_idleStatements.begin());
+    }
+    m_idleStatements.push_back({sql, statement});
 }
 
 QByteArray quotedSqlName(const QString& name) {

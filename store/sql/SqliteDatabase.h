@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -119,7 +118,13 @@ private:
     static int waitForLock(void* database, int attempt);
 
     sqlite3* m_handle;
-    QHash<QByteArray, sqlite3_stmt*> m_idleStatements;
+    struct IdleStatement {
+        QByteArray sql;
+        sqlite3_stmt* statement;
+    };
+    // Prepared statements not in use, the most recently used last: a loop
+    // finds its statements among the last few without hashing their texts.
+    std::vector<IdleStatement> m_idleStatements;
     QDeadlineTimer* m_runningDeadline = nullptr; // of the statement stepping now
     qint64 m_lockWaited = 0;                     // milliseconds, for the lock waited for now
 };

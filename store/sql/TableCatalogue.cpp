@@ -294,6 +294,7 @@ void TableCatalogue::load(SqliteDatabase& database) {
     m_oldCounterTriggers = std::move(oldCounterTriggers);
     m_foreignTriggers = foreignTriggers;
     m_schemaVersion = version;
+    ++m_generation;
 }
 
 bool TableCatalogue::needsUpkeep() const {
@@ -310,6 +311,7 @@ void TableCatalogue::upkeep(SqliteDatabase& database) {
     m_oldCounterTriggers.clear();
     m_missingIndexes.clear();
     m_schemaVersion = database.schemaVersion();
+    ++m_generation;
 }
 
 void TableDefinition::prepareColumnReads() {
@@ -371,6 +373,7 @@ void TableCatalogue::createTable(SqliteDatabase& database, const CreateTable& st
     });
     m_schemaVersion = database.schemaVersion();
     m_tables.push_back(std::move(table));
+    ++m_generation;
 }
 
 TableSize TableCatalogue::size(SqliteDatabase& database, const TableDefinition& table) const {

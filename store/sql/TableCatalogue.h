@@ -54,6 +54,10 @@ public:
     // The schema version of the file at the last load or change made here;
     // another one means that someone else changed the schema since.
     qint64 schemaVersion() const { return m_schemaVersion; }
+    // Changes whenever what the catalogue knows may have changed (every load,
+    // upkeep and created table), so that what was worked out from it can
+    // tell that it is out of date.
+    quint64 generation() const { return m_generation; }
     // In a file the engine made: an index of its own is missing, or a row
     // counter trigger of an earlier version is still there.
     bool needsUpkeep() const;
@@ -71,6 +75,7 @@ private:
     std::vector<TableDefinition> m_tables;
     bool m_foreignTriggers = false;
     qint64 m_schemaVersion = 0;
+    quint64 m_generation = 0;
     std::vector<std::pair<QString, QString>> m_missingIndexes; // table, column
     QStringList m_oldCounterTriggers;
 };
