@@ -2,6 +2,7 @@
 #include "store/sql/SqlFailure.h"
 #include "tests/store/support/RawConnection.h"
 #include "tests/store/support/StoreFiles.h"
+#include "tests/support/TestKnowledgeBases.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
