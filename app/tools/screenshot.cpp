@@ -4,8 +4,8 @@
 #include "app/DialogPrompts.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
-#include "store/Statements.h"
 
 #include <QApplication>
 #include <QPixmap>

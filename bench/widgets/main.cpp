@@ -12,10 +12,11 @@
 #include "catalogue/TreeBoxHelper.h"
 #include "documents/DocumentView.h"
 #include "documents/HtmlView.h"
+#include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -111,7 +111,7 @@ private:
     static int stopWhenOverdue(void* database);
     // SQLite's busy handler: waits for another process's lock, up to a
     // limit, and moves the running statement's deadline by the time waited.
-    static int waitForLock(void* database, int attempt);
+    static int waitForLock(void* context, int attempt);
 
     sqlite3* m_handle;
     QHash<QByteArray, sqlite3_stmt*> m_idleStatements;

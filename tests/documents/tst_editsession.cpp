@@ -1,9 +1,10 @@
 #include "documents/EditSession.h"
 #include "interfaces/Prompts.h"
+#include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
 

@@ -1,8 +1,9 @@
+#include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "search/SearchPanel.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "store/Backup.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
-#include "store/Statements.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
 
@@ -232,6 +232,7 @@ void BackupTest::racingWritersAllSucceedWithOneSoundCopy() {
         const QDate day = first.addDays(round);
         std::latch start(writers);
         std::vector<std::future<QString>> results;
+        results.reserve(writers);
         for (int writer = 0; writer < writers; ++writer)
             results.push_back(std::async(std::launch::async, [&] {
                 start.arrive_and_wait();

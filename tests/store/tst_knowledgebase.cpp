@@ -1,5 +1,6 @@
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 #include "tests/support/RecordingViews.h"

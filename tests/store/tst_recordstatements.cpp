@@ -1,5 +1,6 @@
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
 

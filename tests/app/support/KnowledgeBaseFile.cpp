@@ -2,6 +2,7 @@
 
 #include "ShellFixture.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 
 #include <QTest>

@@ -2,6 +2,7 @@
 
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 
 #include <QFile>
