@@ -1,6 +1,7 @@
 #include "bench/ProgramTarget.h"
 
 #include "bench/SampleTree.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 
 #include <QFileInfo>

@@ -276,12 +276,13 @@ void printReport(const Report& report, std::optional<double> memoryGrowth) {
         for (const Figure& large : report.figures) {
             if (large.size != largest->size)
                 continue;
-            const auto small = std::find_if(
-                report.figures.begin(), report.figures.end(), [&](const Figure& figure) {
-                    return figure.size == smallest->size &&
-                           figure.operation.section(QLatin1Char('('), 0, 0) ==
-                               large.operation.section(QLatin1Char('('), 0, 0);
-                });
+            const auto small =
+                std::find_if(report.figures.begin(), report.figures.end(),
+                             [&large, smallestSize = smallest->size](const Figure& figure) {
+                                 return figure.size == smallestSize &&
+                                        figure.operation.section(QLatin1Char('('), 0, 0) ==
+                                            large.operation.section(QLatin1Char('('), 0, 0);
+                             });
             if (small == report.figures.end())
                 continue;
             const double growth =

@@ -23,9 +23,9 @@
 // subtree (itself included), which turns indexes into items and back.
 class TreeBoxItem : public QTreeWidgetItem {
 public:
-    TreeBoxItem(const QString& text, int picture, int selectedPicture, int value)
-        : QTreeWidgetItem(UserType), picture(picture), selectedPicture(selectedPicture),
-          value(value) {
+    TreeBoxItem(const QString& text, int itemPicture, int itemSelectedPicture, int itemValue)
+        : QTreeWidgetItem(UserType), picture(itemPicture), selectedPicture(itemSelectedPicture),
+          value(itemValue) {
         setText(0, text);
         setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     }

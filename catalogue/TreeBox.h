@@ -147,7 +147,7 @@ private:
     void itemExpanded(QTreeWidgetItem* item);
     void itemCollapsed(QTreeWidgetItem* item);
     // Qt's * key: opens the item's whole branch.
-    void expandBranch(int index);
+    void expandBranch(int top);
     // Every key press: Qt's handling, with * taken over.
     bool keyPress(QKeyEvent* key);
     // The right button as before; the left button starts a drag. True when

@@ -2,9 +2,10 @@
 
 #include "documents/MarkupToolbar.h"
 #include "interfaces/Prompts.h"
-#include "store/DatabaseObjects.h"
-#include "store/Statements.h"
 #include "interfaces/StatusView.h"
+#include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
+#include "store/Statements.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -6,6 +6,7 @@
 
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "store/sql/Parser.h"
 #include "store/sql/SqlFailure.h"

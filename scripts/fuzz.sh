@@ -8,7 +8,7 @@ seconds="${1:-60}"
 build="${LANJIAN_FUZZ_BUILD_DIR:-build-fuzz}"
 targets=(fuzz_statements fuzz_searchtext fuzz_settings fuzz_jetreader)
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANJIAN_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null

@@ -4,6 +4,7 @@
 #include "app/DialogPrompts.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 

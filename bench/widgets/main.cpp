@@ -15,6 +15,7 @@
 #include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 
 #include <QApplication>

@@ -112,7 +112,7 @@ bool containsBytes(QByteArrayView haystack, const std::string& needle) {
 }
 
 char asciiLower(char c) {
-    return char(c | (((unsigned char)(c - 'A') < 26) << 5));
+    return char(c | ((static_cast<unsigned char>(c - 'A') < 26) << 5));
 }
 
 bool isAsciiWord(const unsigned char* p) {

@@ -161,9 +161,9 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& file) {
     const int rc = sqlite3_open_v2(sqlitePath(file).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason = reasonFor(rc) + sqliteMessage(handle);
+        const QString openFailure = reasonFor(rc) + sqliteMessage(handle);
         sqlite3_close(handle);
-        throw failures::cannotOpen(file, reason, rc);
+        throw failures::cannotOpen(file, openFailure, rc);
     }
     std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(handle));
     sqlite3_busy_handler(handle, &SqliteDatabase::waitForLock, database.get());

@@ -115,7 +115,7 @@ private:
     static int stopWhenOverdue(void* database);
     // SQLite's busy handler: waits for another process's lock, up to a
     // limit, and moves the running statement's deadline by the time waited.
-    static int waitForLock(void* database, int attempt);
+    static int waitForLock(void* context, int attempt);
 
     sqlite3* m_handle;
     struct IdleStatement {

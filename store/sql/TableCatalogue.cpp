@@ -225,9 +225,9 @@ bool isReservedName(const QString& name) {
            name.startsWith(sqlitePrefix, Qt::CaseInsensitive);
 }
 
-const ColumnDefinition* TableDefinition::column(const QString& name) const {
+const ColumnDefinition* TableDefinition::column(const QString& columnName) const {
     for (const ColumnDefinition& column : columns) {
-        if (sameName(column.name, name))
+        if (sameName(column.name, columnName))
             return &column;
     }
     return nullptr;

@@ -22,7 +22,7 @@ struct TableDefinition {
     std::vector<QByteArray> columnReads;
 
     // The column of that name, letter case ignored; null when there is none.
-    const ColumnDefinition* column(const QString& name) const;
+    const ColumnDefinition* column(const QString& columnName) const;
     const QByteArray& columnRead(const ColumnDefinition& column) const {
         return columnReads[std::size_t(&column - columns.data())];
     }

@@ -1,6 +1,7 @@
 #include "app/ApplicationContext.h"
 #include "app/KnowledgeBaseLife.h"
 #include "store/Backup.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"

@@ -17,7 +17,7 @@
 namespace {
 
 // Runs answer on the modal dialog once it is up.
-void whenDialogShows(std::function<void(QWidget*)> answer) {
+void whenDialogShows(const std::function<void(QWidget*)>& answer) {
     QTimer::singleShot(0, [answer] {
         QWidget* dialog = nullptr;
         QTRY_VERIFY((dialog = QApplication::activeModalWidget()) != nullptr);

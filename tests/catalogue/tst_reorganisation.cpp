@@ -5,6 +5,7 @@
 #include "documents/HtmlView.h"
 #include "interfaces/Prompts.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "tests/catalogue/support/TestPictures.h"
 #include "tests/support/RecordingViews.h"

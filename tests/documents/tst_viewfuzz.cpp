@@ -40,7 +40,8 @@ constexpr qint64 generousMs = 30'000;
 
 class Generator {
 public:
-    Generator(quint32 seed, QStringList sources) : m_random(seed), m_sources(std::move(sources)) {}
+    Generator(quint32 randomSeed, QStringList sources)
+        : m_random(randomSeed), m_sources(std::move(sources)) {}
 
     QString body() {
         QString html;

@@ -1,7 +1,7 @@
 #include "search/SearchPanel.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/TestKnowledgeBases.h"
 

@@ -1,5 +1,6 @@
 #include "store/Backup.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
@@ -282,6 +283,7 @@ void BackupTest::racingWritersAllSucceedWithOneSoundCopy() {
         changeKnowledgeBase(m_path);
         std::latch start(writers);
         std::vector<std::future<QString>> results;
+        results.reserve(writers);
         for (int writer = 0; writer < writers; ++writer)
             results.push_back(std::async(std::launch::async, [&] {
                 start.arrive_and_wait();

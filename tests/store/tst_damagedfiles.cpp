@@ -2,6 +2,7 @@
 // damage, however made, crashes or hangs the store.
 
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 #include "store/sql/SqlFailure.h"

@@ -589,8 +589,8 @@ void EngineTest::relatedStatementsAreAccepted() {
         "insert into [My Table] ([col 1], c) values (2, Null);",
         "UPDATE [My Table] SET b = b + 1, c = c & '!' WHERE [Col 1] = 1",
         "Delete * From [My Table] Where [Col 1] = 2",
-        "Delete From [My Table] Where c Not Like '%x%' And Not c Is Null And b <> 0 And b >= -1 "
-        "And b <= -1 And ([Col 1] < 2 Or [Col 1] > 5)",
+        ("Delete From [My Table] Where c Not Like '%x%' And Not c Is Null And b <> 0 And b >= -1 "
+         "And b <= -1 And ([Col 1] < 2 Or [Col 1] > 5)"),
     };
     for (const char* statement : statements)
         QVERIFY2(m_connection->execute(QString::fromUtf8(statement)),

@@ -3,6 +3,7 @@
 // connection works again once the fault is gone.
 
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
 #include "tests/support/TestKnowledgeBases.h"

@@ -4,6 +4,7 @@
 // program's statements is only read.
 
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 #include "store/sql/SqlFailure.h"

@@ -1,10 +1,10 @@
 #include "store/jet/JetReader.h"
 #include "store/jet/OldKnowledgeBase.h"
 
+#include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseObjects.h"
-#include "store/Statements.h"
-#include "interfaces/StatusView.h"
+#include "store/ItemRecords.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RecordingViews.h"
 

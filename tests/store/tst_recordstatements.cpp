@@ -1,4 +1,5 @@
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "support/StoreFiles.h"
 #include "tests/support/TestKnowledgeBases.h"

@@ -252,9 +252,9 @@ void StatementCacheTest::schemaChangedByAnotherConnectionIsSeen() {
         RawConnection other(path);
         QVERIFY(other.exec("DROP TABLE Notes; CREATE TABLE Notes (Body INTEGER)"));
     }
-    const auto run = [](sql::Engine& engine, const QString& statement) {
+    const auto run = [](sql::Engine& target, const QString& statement) {
         return outcome([&] {
-            engine.execute(statement);
+            target.execute(statement);
             return QStringLiteral("ran");
         });
     };

@@ -1,6 +1,7 @@
 #include "KnowledgeBaseFile.h"
 
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "tests/support/TestKnowledgeBases.h"
 

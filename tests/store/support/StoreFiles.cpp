@@ -1,6 +1,7 @@
 #include "StoreFiles.h"
 
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 
 #include <QFile>

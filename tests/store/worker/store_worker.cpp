@@ -12,6 +12,7 @@
 #include "SaveLog.h"
 #include "store/Backup.h"
 #include "store/DatabaseObjects.h"
+#include "store/ItemRecords.h"
 #include "store/Statements.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: store_worker <file> <tag> <first sequence> <saves> <seed>\n", stderr);
         return 2;
     }
-    const QString tag = arguments[2];
+    const QString& tag = arguments[2];
     qint64 sequence = arguments[3].toLongLong();
     const int saves = arguments[4].toInt();
     QRandomGenerator random(arguments[5].toUInt());
