@@ -2,6 +2,7 @@
 
 #include "interfaces/DataDirectory.h"
 #include "store/FileKind.h"
+#include "store/sql/SqliteDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,10 +28,12 @@
 
 namespace {
 
+using sql::busyTimeoutMilliseconds;
+using sql::sqlitePath;
+
 constexpr qsizetype backupsKept = 7;
 // The backups of one knowledge base take at most this many times its size.
 constexpr qint64 rotationSizeFactor = 2;
-constexpr int busyTimeoutMilliseconds = 5000;
 // 1 MiB of 4 KiB pages: a step takes a few milliseconds, all that a save
 // may have to wait for.
 constexpr int pagesPerStep = 256;
@@ -326,11 +329,6 @@ QString sqliteReason(sqlite3* handle, int resultCode) {
                   : QString::fromUtf8(sqlite3_errstr(resultCode));
 }
 
-// An absolute path, so that SQLite never reads a name beginning with
-// "file:" as a URI with options.
-QByteArray sqlitePath(const QString& path) {
-    return QFile::encodeName(QFileInfo(path).absoluteFilePath());
-}
 
 // How long one step of the copy has waited for a writer's lock.
 struct StepWait {

@@ -15,8 +15,6 @@ namespace sql {
 
 namespace {
 
-// How long a statement waits for another process's lock before it fails.
-constexpr int busyTimeoutMilliseconds = 5000;
 // Idle prepared statements kept for reuse.
 constexpr qsizetype statementCacheSize = 64;
 
@@ -69,12 +67,6 @@ bool isDamage(int resultCode, const QString& file) {
     QFile opened(file);
     return opened.open(QIODevice::ReadOnly) &&
            opened.read(16) == QByteArrayView("SQLite format 3", 16);
-}
-
-// An absolute path, so that SQLite never reads a name beginning with "file:"
-// as a URI with options.
-QByteArray sqlitePath(const QString& file) {
-    return QFile::encodeName(QFileInfo(file).absoluteFilePath());
 }
 
 QString sqliteMessage(sqlite3* handle) {
@@ -328,6 +320,10 @@ void SqliteDatabase::giveBack(const QByteArray& sql, sqlite3_stmt* statement) {
         m_idleStatements.erase(m_idleStatements.begin());
     }
     m_idleStatements.push_back({sql, statement});
+}
+
+QByteArray sqlitePath(const QString& file) {
+    return QFile::encodeName(QFileInfo(file).absoluteFilePath());
 }
 
 QByteArray quotedSqlName(const QString& name) {

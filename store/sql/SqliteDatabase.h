@@ -28,6 +28,9 @@ inline constexpr std::chrono::seconds statementTimeLimit{10};
 // clock: often enough to stop within milliseconds of the limit, seldom
 // enough to cost nothing measurable.
 inline constexpr int stepsBetweenTimeChecks = 1000;
+// How long a read or write waits for another connection's lock before it
+// fails.
+inline constexpr int busyTimeoutMilliseconds = 5000;
 
 // A value bound to a statement: NULL, an integer or a text.
 using SqlValue = std::variant<std::monostate, qint64, QString>;
@@ -128,6 +131,10 @@ private:
     QDeadlineTimer* m_runningDeadline = nullptr; // of the statement stepping now
     qint64 m_lockWaited = 0;                     // milliseconds, for the lock waited for now
 };
+
+// The file's absolute path as SQLite takes it, so that SQLite never reads a
+// name beginning with "file:" as a URI with options.
+QByteArray sqlitePath(const QString& file);
 
 // sql quoting of a name and of a text, for the schema statements that cannot
 // take bound values.
