@@ -3,7 +3,9 @@
 #include "store/DatabaseConnection.h"
 #include "store/sql/ConnectionImpl.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -11,6 +13,8 @@ namespace {
 // that reading the first row costs one small page and reading them all costs
 // no more than collecting them at once.
 constexpr qint64 firstPageSize = 64;
+
+constexpr size_t noRow = std::numeric_limits<size_t>::max();
 
 } // namespace
 
@@ -24,6 +28,19 @@ struct RecordSet::Result {
     std::vector<qint64> rowids; // of the rows fetched so far
     size_t current = 0;
     qint64 pageSize = 0; // of the next page to fetch; 0 once every row is fetched
+
+    // Columns that are read row after row are read a page of rows at a time,
+    // all in one look-up instead of one per row and column. The values hold
+    // only as long as the engine's read view, so a read never sees older
+    // values than a read on its own would.
+    struct Page {
+        quint64 readView = 0;
+        size_t firstRow = 0;
+        std::vector<size_t> columns;                // places in the plan
+        std::vector<std::optional<QString>> values; // row by row, a value per column
+    };
+    Page readAhead;
+    std::vector<size_t> lastReadRow; // by the column's place in the plan
 
     // The engine of the file the result came from; null once it is closed.
     sql::Engine* engine(DatabaseConnection& connection) const {
@@ -41,6 +58,50 @@ struct RecordSet::Result {
         rowids.insert(rowids.end(), page.begin(), page.end());
         const bool complete = qint64(page.size()) < limit || qint64(rowids.size()) >= count;
         pageSize = complete ? 0 : pageSize * 2;
+    }
+
+    // The column at that place of the current row.
+    QString read(sql::Engine& engine, size_t column) {
+        if (lastReadRow.empty())
+            lastReadRow.assign(select.plan->columns.size(), noRow);
+        const bool readAfterPrevious =
+            lastReadRow[column] != noRow && lastReadRow[column] + 1 == current;
+        lastReadRow[column] = current;
+        const quint64 view = engine.readView();
+        if (view != 0 && readAfterPrevious && !fromPage(view, column))
+            readAhead = readPage(engine, view);
+        if (const std::optional<QString>* value = fromPage(view, column))
+            return **value;
+        return engine.readColumn(select.plan->columns[column].reads, rowids[current]);
+    }
+
+    // A page from the current row on, of every column read on the previous
+    // row or on this one (rows only move forward).
+    Page readPage(sql::Engine& engine, quint64 view) const {
+        Page page{view, current, {}, {}};
+        std::vector<const sql::ColumnReads*> reads;
+        for (size_t place = 0; place < lastReadRow.size(); ++place) {
+            if (lastReadRow[place] != noRow && lastReadRow[place] + 1 >= current) {
+                page.columns.push_back(place);
+                reads.push_back(&select.plan->columns[place].reads);
+            }
+        }
+        page.values = engine.readPage(reads, rowids.data() + current, rowids.size() - current);
+        return page;
+    }
+
+    // The value of the column of the current row in the page; null when the
+    // page does not hold it.
+    const std::optional<QString>* fromPage(quint64 view, size_t column) const {
+        if (view == 0 || readAhead.readView != view || current < readAhead.firstRow)
+            return nullptr;
+        const auto place = std::find(readAhead.columns.begin(), readAhead.columns.end(), column);
+        const size_t index = (current - readAhead.firstRow) * readAhead.columns.size() +
+                             size_t(place - readAhead.columns.begin());
+        if (place == readAhead.columns.end() || index >= readAhead.values.size() ||
+            !readAhead.values[index])
+            return nullptr;
+        return &readAhead.values[index];
     }
 };
 
@@ -92,13 +153,14 @@ QString RecordSet::readText(const QString& column) const {
     sql::Engine* engine = m_result->engine(*m_connection);
     if (!engine)
         return QString();
-    for (const sql::ResultColumn& candidate : m_result->select.plan->columns) {
+    const std::vector<sql::ResultColumn>& columns = m_result->select.plan->columns;
+    for (const sql::ResultColumn& candidate : columns) {
         // Names that differ in length never match, in any letter case.
         if (candidate.name.size() != column.size() ||
             candidate.name.compare(column, Qt::CaseInsensitive) != 0)
             continue;
         try {
-            return engine->readColumn(candidate.readQuery, m_result->rowids[m_result->current]);
+            return m_result->read(*engine, size_t(&candidate - columns.data()));
         } catch (const sql::SqlFailure&) {
             return QString();
         }

@@ -4,6 +4,7 @@
 #include "store/sql/Parser.h"
 #include "store/sql/SqlFailure.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -75,6 +76,7 @@ void Engine::execute(const QString& statement) {
     }
     checkWritable();
     auto change = [&] {
+        ++m_readView;
         prepareWrite();
         // A Create Table is never cached, so it has been parsed.
         if (const auto* create = text.parsed ? std::get_if<CreateTable>(&*text.parsed) : nullptr) {
@@ -183,12 +185,43 @@ TableSize Engine::tableSize(const QString& table) {
     return m_catalogue.size(*m_database, *definition);
 }
 
-QString Engine::readColumn(const QByteArray& readQuery, qint64 rowid) {
-    Query query = m_database->query(readQuery, {rowid});
+QString Engine::readColumn(const ColumnReads& column, qint64 rowid) {
+    Query query = m_database->query(column.oneRow, {rowid});
     return query.next() ? query.text(0) : QString();
 }
 
+std::vector<std::optional<QString>> Engine::readPage(const std::vector<const ColumnReads*>& columns,
+                                                     const qint64* rowids, std::size_t count) {
+    count = std::min<std::size_t>(count, rowsPerPageRead);
+    std::vector<SqlValue> parameters(rowsPerPageRead);
+    for (std::size_t i = 0; i < count; ++i)
+        parameters[i] = rowids[i];
+    QByteArray sql = columns.front()->pageStart;
+    for (const ColumnReads* column : columns)
+        sql += column->selected;
+    sql += columns.front()->pageSource;
+
+    std::vector<std::optional<QString>> values(count * columns.size());
+    Query query = m_database->query(sql, parameters);
+    qsizetype held = 0;
+    // SQLite yields the rows in the order of their rowids.
+    while (held < pageTextBudget && query.next()) {
+        const auto place = std::find(rowids, rowids + count, query.integer(0));
+        if (place == rowids + count)
+            continue;
+        const std::size_t first = std::size_t(place - rowids) * columns.size();
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            held += values[first + k].emplace(query.text(int(k) + 1)).size();
+    }
+    return values;
+}
+
+quint64 Engine::readView() const {
+    return m_database->inTransaction() ? m_readView : 0;
+}
+
 void Engine::begin() {
+    ++m_readView;
     checkTransactionAlive();
     if (m_transactionDepth == 0)
         finishReadTransaction();
@@ -201,6 +234,7 @@ void Engine::begin() {
 }
 
 void Engine::commit() {
+    ++m_readView;
     checkTransactionAlive();
     m_database->run(m_transactionDepth == 1 ? QByteArray("COMMIT") : "RELEASE " + savepoint);
     --m_transactionDepth;
@@ -209,6 +243,7 @@ void Engine::commit() {
 }
 
 void Engine::rollback() {
+    ++m_readView;
     const bool outermost = m_transactionDepth == 1;
     --m_transactionDepth;
     try {
@@ -241,6 +276,7 @@ void Engine::endReading() {
 }
 
 void Engine::startReadTransaction() {
+    ++m_readView;
     if (m_readingDepth == 0 || m_transactionDepth > 0 || m_database->inTransaction())
         return;
     try {
@@ -250,6 +286,7 @@ void Engine::startReadTransaction() {
 }
 
 void Engine::finishReadTransaction() {
+    ++m_readView;
     if (m_transactionDepth > 0 || !m_database->inTransaction())
         return;
     try {

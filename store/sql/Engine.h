@@ -51,7 +51,19 @@ public:
                                   const std::vector<qint64>& fetched, qint64 limit);
     TableSize tableSize(const QString& table);
     // One column of one row as text; empty when the row is gone.
-    QString readColumn(const QByteArray& readQuery, qint64 rowid);
+    QString readColumn(const ColumnReads& column, qint64 rowid);
+    // Columns of one table for up to rowsPerPageRead rows at once: the value
+    // of row i and column k is values[i * columns.size() + k]. The page ends
+    // early once it holds pageTextBudget characters, so that bodies read row
+    // after row are never held in bulk; a value it left out, or of a row that
+    // is gone, is missing.
+    std::vector<std::optional<QString>> readPage(const std::vector<const ColumnReads*>& columns,
+                                                 const qint64* rowids, std::size_t count);
+    static constexpr qsizetype pageTextBudget = 512 * 1024;
+    // What reads see stays the same while this stays the same and is not 0:
+    // it is 0 while no transaction holds the reads to one view of the file,
+    // and changes with every write and every transaction's start and end.
+    quint64 readView() const;
 
     // Transactions nest: the outermost is BEGIN IMMEDIATE … COMMIT, inner
     // ones are savepoints. Each begin is followed by one commit or rollback;
@@ -108,6 +120,7 @@ private:
     QString m_damage;
     int m_transactionDepth = 0;
     int m_readingDepth = 0;
+    quint64 m_readView = 1;
 };
 
 } // namespace sql

@@ -140,6 +140,9 @@ qint64 Query::integer(int column) const {
 }
 
 QString Query::text(int column) const {
+    // An integer is written out here, without SQLite's text copy of it.
+    if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
+        return QString::number(sqlite3_column_int64(m_statement, column));
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
 }

@@ -315,10 +315,17 @@ void TableCatalogue::upkeep(SqliteDatabase& database) {
 }
 
 void TableDefinition::prepareColumnReads() {
+    QByteArray pageRowids = "?1";
+    for (int parameter = 2; parameter <= rowsPerPageRead; ++parameter)
+        pageRowids += ",?" + QByteArray::number(parameter);
+    const QByteArray from = " FROM " + quotedSqlName(name) + " WHERE " + rowid;
+    const QByteArray pageStart = "SELECT " + rowid;
+    const QByteArray pageSource = from + " IN (" + pageRowids + ")";
     columnReads.clear();
     for (const ColumnDefinition& column : columns) {
-        columnReads.push_back("SELECT " + quotedSqlName(column.name) + " FROM " +
-                              quotedSqlName(name) + " WHERE " + rowid + " = ?1");
+        const QByteArray columnName = quotedSqlName(column.name);
+        columnReads.push_back(
+            {"SELECT " + columnName + from + " = ?1", ", " + columnName, pageStart, pageSource});
     }
 }
 

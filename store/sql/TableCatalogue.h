@@ -12,18 +12,31 @@ namespace sql {
 
 class SqliteDatabase;
 
+// How many rows one page read takes at most.
+inline constexpr int rowsPerPageRead = 64;
+
+// How one column is read by rowid, made once per table so that opening a
+// result costs no text building.
+struct ColumnReads {
+    QByteArray oneRow; // the SQLite query of the column's value; ?1 is the rowid
+    // A page read is: "SELECT rowid", the selected column of each column
+    // read, the source; its parameters ?1 to ?64 are the rowids of the rows
+    // (NULL where there are fewer).
+    QByteArray selected; // ", " and the column's quoted name
+    QByteArray pageStart;
+    QByteArray pageSource;
+};
+
 // A table as the statements see it.
 struct TableDefinition {
     QString name;                          // spelled as created
     std::vector<ColumnDefinition> columns; // in the order of Select *
     QByteArray rowid;                      // how SQLite names the row's rowid
-    // For each column, the SQLite query that reads it from one row by rowid
-    // (?1), made once so that opening a result costs no text building.
-    std::vector<QByteArray> columnReads;
+    std::vector<ColumnReads> columnReads;  // in the order of columns
 
     // The column of that name, letter case ignored; null when there is none.
     const ColumnDefinition* column(const QString& columnName) const;
-    const QByteArray& columnRead(const ColumnDefinition& column) const {
+    const ColumnReads& columnRead(const ColumnDefinition& column) const {
         return columnReads[std::size_t(&column - columns.data())];
     }
     // Makes columnReads from the columns, the name and the rowid.

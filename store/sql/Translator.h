@@ -2,13 +2,12 @@
 
 #include "store/sql/Ast.h"
 #include "store/sql/SqliteDatabase.h"
+#include "store/sql/TableCatalogue.h"
 
 #include <QByteArray>
 #include <vector>
 
 namespace sql {
-
-class TableCatalogue;
 
 // A statement for SQLite with the values it takes, numbered ?1, ?2, … in
 // the order of parameters. Values of the statement text never become SQL.
@@ -17,11 +16,10 @@ struct SqliteStatement {
     std::vector<SqlValue> parameters;
 };
 
-// A result column and the statement that reads it from one row: its one
-// parameter is the rowid.
+// A result column and the statements that read it by rowid.
 struct ResultColumn {
     QString name;
-    QByteArray readQuery;
+    ColumnReads reads;
 };
 
 // What a record set runs for a Select.

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -95,6 +96,7 @@ private slots:
     void transactionsCommitAndRollBack();
     void lookUpsUseIndexes();
     void wholeTableSelectCountsExactly();
+    void readingAheadReadsWhatRowByRowReads();
     void openResultHoldsNoLock();
     void fixedColumnsComeFirstInFile();
     void foreignSqliteFileOpens();
@@ -850,6 +852,69 @@ void EngineTest::lookUpsUseIndexes() {
     const QString lastId = planOf(QStringLiteral("Select ID From NKTB Order By ID DESC"), true);
     QVERIFY2(!lastId.contains(u"TEMP B-TREE"), qPrintable(lastId));
     QVERIFY2(lastId.contains(u"INDEX"), qPrintable(lastId));
+}
+
+// Inside a read snapshot, columns read row after row are read a page of rows
+// at a time; what they read must be what reading each value alone reads, also
+// across writes made meanwhile and bodies too big to read ahead in bulk.
+void EngineTest::readingAheadReadsWhatRowByRowReads() {
+    QStringList statements{insertDirectoryText(1, "0", "目录")};
+    for (int id = 2; id <= 300; ++id) {
+        // Every 50th body is big, so that a page cannot hold all its rows.
+        const QString body =
+            id % 50 == 0 ? QString(300 * 1024, QChar(u'文')) : QStringLiteral("正文%1").arg(id);
+        statements << (id % 7 == 0 ? insertDirectoryText(id, "1", QStringLiteral("目录%1").arg(id))
+                                   : insertDocumentText(id, "1", QStringLiteral("它''s %1").arg(id),
+                                                        QString::number(id * 3), body));
+    }
+    executeAll(statements);
+
+    const QStringList selects{QStringLiteral("Select * From NKTB Where NFID='1'"),
+                              QStringLiteral("Select * From NKTB Where NFID='1' Order By NTitle"),
+                              QStringLiteral("Select * From NKTB")};
+    // Each row reads some columns, in an order that changes along the rows.
+    auto readRows = [&](const QString& select, const std::function<void(int)>& between) {
+        QStringList read;
+        m_rows->open(select);
+        for (int row = 0; row < m_rows->recordCount(); ++row) {
+            between(row);
+            read << m_rows->readText(QStringLiteral("ID")) +
+                        m_rows->readText(QStringLiteral("NTitle"));
+            if (row % 3 != 0)
+                read << m_rows->readText(QStringLiteral("NText")) +
+                            QString::number(m_rows->readInteger(QStringLiteral("NType")));
+            read << m_rows->readText(QStringLiteral("NRemark")) +
+                        m_rows->readText(QStringLiteral("NKey"));
+            m_rows->moveNext();
+        }
+        return read;
+    };
+    for (const QString& select : selects) {
+        const QStringList alone = readRows(select, [](int) {});
+        const DatabaseConnection::ReadSnapshot snapshot(*m_connection);
+        QCOMPARE(readRows(select, [](int) {}), alone);
+    }
+
+    // Writes while the rows are read show at once in the rows after them,
+    // whether each commits on its own or all inside one transaction.
+    auto readWhileWriting = [&](int updated, int deleted) {
+        const QStringList read = readRows(selects.first(), [&](int row) {
+            if (row == updated - 20)
+                QVERIFY(m_connection->execute(
+                    QStringLiteral("Update NKTB Set NTitle = '改' Where ID = %1").arg(updated)));
+            if (row == deleted - 10)
+                QVERIFY(m_connection->execute(
+                    QStringLiteral("Delete From NKTB Where ID = %1").arg(deleted)));
+        });
+        QVERIFY(read.contains(QStringLiteral("%1改").arg(updated)));
+        QVERIFY(!read.join(QLatin1Char('|')).contains(QStringLiteral("%1它's").arg(deleted)));
+    };
+    const DatabaseConnection::ReadSnapshot snapshot(*m_connection);
+    readWhileWriting(120, 160);
+    QVERIFY(m_connection->runInTransaction([&] {
+        readWhileWriting(220, 260);
+        return true;
+    }));
 }
 
 void EngineTest::wholeTableSelectCountsExactly() {

@@ -105,8 +105,7 @@ QString selectOutcome(sql::Engine& engine, const QString& statement) {
         for (const qint64 rowid : engine.rowids(select)) {
             QStringList values{QString::number(rowid)};
             for (const sql::ResultColumn& column : select.plan->columns)
-                values << column.name + QLatin1Char('=') +
-                              engine.readColumn(column.readQuery, rowid);
+                values << column.name + QLatin1Char('=') + engine.readColumn(column.reads, rowid);
             rows << values.join(QLatin1Char('|'));
         }
         return rows.join(QLatin1Char('\n'));
