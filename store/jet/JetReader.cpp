@@ -162,24 +162,44 @@ bool hasDatabasePassword(const Bytes& header) {
     return false;
 }
 
-void checkHeader(const QByteArray& file) {
+// The format a file's version byte names: Jet 4.0, or the format of Access
+// 2007 and later, whose pages and rows read like Jet 4.0's.
+struct FileVersion {
+    int number = 0;
+    QString name;
+    bool isAccess2007OrLater() const { return number > 1; }
+};
+
+FileVersion checkHeader(const QByteArray& file) {
     constexpr qsizetype versionOffset = 0x14;
     constexpr qsizetype encryptionKeyOffset = 0x3E;
     if (file.size() < pageSize)
         damaged(QStringLiteral("文件不足一页"));
-    const int version = uchar(file[versionOffset]);
-    if (version == 0)
+    const int number = uchar(file[versionOffset]);
+    static const QStringList names = {
+        QString(),
+        QStringLiteral("Jet 4.0（Access 2000）"),
+        QStringLiteral("Access 2007"),
+        QStringLiteral("Access 2010"),
+        QStringLiteral("Access 2013"),
+        QStringLiteral("Access 2016"),
+        QStringLiteral("Access 2019"),
+    };
+    if (number == 0)
         fail(QStringLiteral(
-            "这是 Jet 3（Access 97）格式的数据库，只能转换 Jet 4.0（Access 2000）格式的知识库"));
-    if (version != 1)
-        fail(QStringLiteral("数据库的版本号为 %1，只能转换 Jet 4.0（Access 2000）格式的知识库")
-                 .arg(version));
+            "这是 Jet 3（Access 97）格式的数据库，只能转换 Jet 4.0（Access 2000）及 Access "
+            "2007 至 2019 格式的知识库"));
+    if (number >= names.size())
+        fail(QStringLiteral("数据库的版本号为 %1，只能转换 Jet 4.0（Access 2000）及 Access "
+                            "2007 至 2019 格式的知识库")
+                 .arg(number));
     const QByteArray header = unmaskedHeader(file);
     const Bytes headerBytes(reinterpret_cast<const uchar*>(header.constData()), header.size(), 0);
     if (headerBytes.u32(encryptionKeyOffset) != 0)
         fail(QStringLiteral("数据库已加密，请先在 Access 中解密后再转换"));
     if (hasDatabasePassword(headerBytes))
         fail(QStringLiteral("数据库设有密码，请先在 Access 中撤销数据库密码后再转换"));
+    return {number, names[number]};
 }
 
 class JetFile {
@@ -240,6 +260,7 @@ struct ColumnDefinition {
     quint16 number = 0;      // its bit in the null mask
     quint16 varIndex = 0;    // its entry in a row's variable-length offset table
     quint16 fixedOffset = 0; // its place among a row's fixed-length fields
+    quint16 length = 0;      // the bytes a Text column holds at most
     bool fixed = false;
 };
 
@@ -292,10 +313,16 @@ TableDefinition readTableDefinition(const JetFile& file, quint32 firstPage) {
         column.varIndex = bytes.u16(entry + 7);
         column.fixed = bytes.u8(entry + 15) & fixedColumnFlag;
         column.fixedOffset = bytes.u16(entry + 21);
+        column.length = bytes.u16(entry + 23);
         const int nameLength = bytes.u16(nameAt);
         if (!decodeJetText(bytes.slice(nameAt + 2, nameLength).view(), column.name))
             damagedPage(firstPage, QStringLiteral("列名无法识别"));
         nameAt += 2 + nameLength;
+        // A memo lives outside the row, and a text of fixed length has room
+        // in it: anything else has no value to read.
+        if (column.fixed &&
+            (column.type == MemoColumn || (column.type == TextColumn && column.length == 0)))
+            damagedPage(firstPage, QStringLiteral("列 %1 的定长定义不对").arg(column.name));
         definition.columns.append(column);
     }
     return definition;
@@ -435,6 +462,10 @@ void scanRows(const JetFile& file, const TableDefinition& definition, Visit visi
     QSet<quint32> reachedPlaces;
     for (const quint32 number : pagesOf(file, definition)) {
         const Bytes page = file.page(number);
+        // Only the header is page 0's kind: a page of the table that reads
+        // so has lost what it held, which its rows cannot do without.
+        if (page.u8(0) == 0)
+            damagedPage(number, QStringLiteral("表的数据页内容已丢失"));
         if (!isDataPageOf(page, definition.page))
             continue; // a page the table no longer uses
         const int count = rowCount(page);
@@ -464,6 +495,12 @@ qsizetype fixedSizeOf(uchar type) {
 
 bool isReadable(uchar type) {
     return fixedSizeOf(type) > 0 || type == TextColumn || type == MemoColumn;
+}
+
+// The bytes a fixed-length field takes in a row: a number by its type, a
+// Text column as many as its definition gives it (its characters, padded).
+qsizetype fixedFieldSize(const ColumnDefinition& column) {
+    return column.type == TextColumn ? qsizetype(column.length) : fixedSizeOf(column.type);
 }
 
 JetValue valueOf(const ColumnDefinition& column, const Bytes& field, LongValueReader& longValues) {
@@ -522,7 +559,7 @@ QList<JetValue> fieldsOf(const Bytes& row, const TableDefinition& definition,
         qsizetype end = 0;
         if (column->fixed) {
             start = 2 + column->fixedOffset;
-            end = start + fixedSizeOf(column->type);
+            end = start + fixedFieldSize(*column);
         } else {
             if (column->varIndex >= varCount)
                 damagedPage(row.page(), QStringLiteral("行缺少列 %1").arg(column->name));
@@ -596,10 +633,23 @@ QString readJetTable(const QByteArray& file, const QString& tableName, const QSt
     try {
         if (!isJetDatabase(file))
             fail(QStringLiteral("不是 Jet 数据库"));
-        checkHeader(file);
+        const FileVersion version = checkHeader(file);
         const JetFile jet(file);
         const TableDefinition definition =
             readTableDefinition(jet, tableDefinitionPage(jet, tableName));
+        // A table saved by a later Access may use types that came after Jet
+        // 4.0 (attachments, several values in one field, large numbers).
+        if (version.isAccess2007OrLater()) {
+            for (const ColumnDefinition& column : definition.columns) {
+                if (!isReadable(column.type))
+                    fail(QStringLiteral("这是 %1 格式（版本号 %2）的数据库，其中表 %3 的列 %4 "
+                                        "的类型（%5）无法读取")
+                             .arg(version.name)
+                             .arg(version.number)
+                             .arg(tableName, column.name)
+                             .arg(column.type));
+            }
+        }
         const QList<const ColumnDefinition*> wanted = columnsNamed(definition, tableName, columns);
 
         JetTable result;
@@ -609,12 +659,7 @@ QString readJetTable(const QByteArray& file, const QString& tableName, const QSt
         scanRows(jet, definition, [&](const Bytes& row) {
             result.rows.append(fieldsOf(row, definition, wanted, longValues));
         });
-        // The definition counts the live rows; fewer read means rows were lost.
-        if (result.rows.size() != qsizetype(definition.rowCount))
-            damaged(QStringLiteral("表 %1 记有 %2 行，读到 %3 行")
-                        .arg(tableName)
-                        .arg(definition.rowCount)
-                        .arg(result.rows.size()));
+        result.recordedRowCount = definition.rowCount;
         table = std::move(result);
         return {};
     } catch (const ReadFailure& failure) {

@@ -1,11 +1,11 @@
 #include "store/jet/OldKnowledgeBase.h"
 
+#include "interfaces/StatusView.h"
 #include "resources/EmptyDatabaseImage.h"
 #include "store/DatabaseConnection.h"
 #include "store/FileKind.h"
 #include "store/RecordSet.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 #include "store/jet/JetReader.h"
 
 #include <QFile>
@@ -147,8 +147,9 @@ void syncDirectory(const QString& directory) {
 }
 
 struct Conversion {
-    QString failure;    // empty when converted
-    QString backupPath; // where the original now is
+    QString failure;     // empty when converted
+    QString backupPath;  // where the original now is
+    QString remark = {}; // what the user should know of the rows read, if anything
 };
 
 // Reads every row of the item table from the old file.
@@ -205,7 +206,12 @@ Conversion convert(QFile& original, const QString& path) {
     }
     converted.setAutoRemove(false);
     syncDirectory(info.absolutePath());
-    return {{}, backupPath};
+    QString remark;
+    if (table.recordedRowCount != table.rows.size())
+        remark = QStringLiteral("（原文件的表定义记有 %1 行，数据页上有 %2 行，已全部转换）")
+                     .arg(table.recordedRowCount)
+                     .arg(table.rows.size());
+    return {{}, backupPath, remark};
 }
 
 } // namespace
@@ -230,6 +236,6 @@ OldKnowledgeBaseConversion convertOldKnowledgeBase(const QString& path, StatusVi
     }
     report = QStringLiteral("已将旧版知识库【") + name +
              QStringLiteral("】转换为新格式，原文件保存为【") +
-             QFileInfo(conversion.backupPath).fileName() + QStringLiteral("】");
+             QFileInfo(conversion.backupPath).fileName() + QStringLiteral("】") + conversion.remark;
     return OldKnowledgeBaseConversion::Converted;
 }

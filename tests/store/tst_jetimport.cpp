@@ -145,7 +145,36 @@ QByteArray withHeaderBitsFlipped(QByteArray file, qsizetype offset, QByteArrayVi
     return file;
 }
 
-// A status view that remembers what it was told.
+// The file offset of the 25-byte entry of the item table's column name, in
+// the table's definition page (the one holding the column names); -1 when
+// there is none. Offsets within the entry: 0 type, 15 flags (1: fixed
+// length), 21 place among the fixed fields, 23 length.
+qsizetype itemColumnEntry(const QByteArray& file, const QString& name) {
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    for (qsizetype page = 0; page < file.size() / pageSize; ++page) {
+        const char* data = file.constData() + page * pageSize;
+        if (data[0] != 2 || !QByteArrayView(data, pageSize).contains(utf16))
+            continue;
+        const int columnCount = qFromLittleEndian<quint16>(data + 45);
+        const qsizetype entries = 63 + 12 * qFromLittleEndian<quint32>(data + 51);
+        qsizetype nameAt = entries + 25 * columnCount;
+        for (int column = 0; column < columnCount; ++column) {
+            const int length = qFromLittleEndian<quint16>(data + nameAt);
+            if (QByteArrayView(data + nameAt + 2, length) == utf16)
+                return page * pageSize + entries + 25 * column;
+            nameAt += 2 + length;
+        }
+    }
+    return -1;
+}
+
+// The row count recorded in the item table's definition: 16 bytes into the
+// page that holds its column entries.
+qsizetype itemRowCountOffset(const QByteArray& file) {
+    const qsizetype entry = itemColumnEntry(file, QStringLiteral("NTitle"));
+    return entry < 0 ? -1 : entry / pageSize * pageSize + 16;
+}
+
 // The rows of a converted knowledge base, read with SQLite itself so that
 // NULL and the empty text stay apart; in the order they were inserted.
 Rows storedRows(const QString& path) {
@@ -198,6 +227,11 @@ private slots:
     void decodesTexts_data();
     void decodesTexts();
     void readsCompressedTextFromTheFile();
+    void readsLaterAccessFormats_data();
+    void readsLaterAccessFormats();
+    void readsEveryRowWhateverTheRecordedCount_data();
+    void readsEveryRowWhateverTheRecordedCount();
+    void readsFixedLengthText();
     void damagedFilesNeverGiveWrongRows_data();
     void damagedFilesNeverGiveWrongRows();
     void survivesRandomDamage();
@@ -246,14 +280,24 @@ void JetImportTest::refusesWhatItCannotRead_data() {
     const QByteArray sample = fileBytes(jetFixture("sample.db"));
     QByteArray jet3 = sample;
     jet3[0x14] = 0;
-    QByteArray ace = sample;
-    ace[0x14] = 2;
+    QByteArray unknownVersion = sample;
+    unknownVersion[0x14] = 7;
+    // An Access 2010 file whose NRemark became a column of several values.
+    QByteArray access2010WithNewType = sample;
+    access2010WithNewType[0x14] = 3;
+    access2010WithNewType[itemColumnEntry(sample, QStringLiteral("NRemark"))] = 18;
     QTest::newRow("no table") << fileBytes(jetFixture("no-table.db")) << "文件中没有知识库表 NKTB";
     QTest::newRow("Jet 3")
         << jet3
-        << "这是 Jet 3（Access 97）格式的数据库，只能转换 Jet 4.0（Access 2000）格式的知识库";
-    QTest::newRow("later version")
-        << ace << "数据库的版本号为 2，只能转换 Jet 4.0（Access 2000）格式的知识库";
+        << "这是 Jet 3（Access 97）格式的数据库，只能转换 Jet 4.0（Access 2000）及 Access 2007 "
+           "至 2019 格式的知识库";
+    QTest::newRow("unknown version")
+        << unknownVersion
+        << "数据库的版本号为 7，只能转换 Jet 4.0（Access 2000）及 Access 2007 至 2019 格式的知识库";
+    QTest::newRow("Access 2010, a type after Jet 4.0")
+        << access2010WithNewType
+        << "这是 Access 2010 格式（版本号 3）的数据库，其中表 NKTB 的列 NRemark "
+           "的类型（18）无法读取";
     QTest::newRow("password") << withHeaderBitsFlipped(sample, 0x42, QByteArrayView("a\0b\0c\0", 6))
                               << "数据库设有密码，请先在 Access 中撤销数据库密码后再转换";
     QTest::newRow("encrypted") << withHeaderBitsFlipped(sample, 0x3E,
@@ -323,6 +367,97 @@ void JetImportTest::readsCompressedTextFromTheFile() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+// Access 2007 and later save a knowledge base's table in pages and rows that
+// read like Jet 4.0's; only the version byte differs.
+void JetImportTest::readsLaterAccessFormats_data() {
+    QTest::addColumn<int>("version");
+    for (int version = 2; version <= 6; ++version)
+        QTest::addRow("version %d", version) << version;
+}
+
+void JetImportTest::readsLaterAccessFormats() {
+    QFETCH(int, version);
+    QByteArray file = fileBytes(jetFixture("sample.db"));
+    file[0x14] = char(version);
+    Rows rows;
+    QCOMPARE(readItems(file, rows), QString());
+    const QString difference = firstDifference(rows, manifestRows("sample"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// The old engine left the row count of a table's definition stale now and
+// then, both ways: the rows on the data pages are the table, and the
+// conversion says that the counts differed.
+void JetImportTest::readsEveryRowWhateverTheRecordedCount_data() {
+    QTest::addColumn<quint32>("recorded");
+    QTest::newRow("fewer recorded") << quint32(31);
+    QTest::newRow("more recorded") << quint32(47);
+    QTest::newRow("none recorded") << quint32(0);
+}
+
+void JetImportTest::readsEveryRowWhateverTheRecordedCount() {
+    QFETCH(quint32, recorded);
+    QByteArray file = fileBytes(jetFixture("sample.db"));
+    const qsizetype countAt = itemRowCountOffset(file);
+    QVERIFY(countAt > 0);
+    QCOMPARE(qFromLittleEndian<quint32>(file.constData() + countAt), quint32(40));
+    qToLittleEndian(recorded, file.data() + countAt);
+
+    JetTable table;
+    QCOMPARE(readJetTable(file, QStringLiteral("NKTB"), itemColumns, table), QString());
+    QCOMPARE(table.recordedRowCount, qint64(recorded));
+    const QString difference = firstDifference(table.rows, manifestRows("sample"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("计数不对.db"));
+    QVERIFY(writeFile(path, file));
+    RecordingStatus view;
+    QString report;
+    QCOMPARE(convertOldKnowledgeBase(path, view, report), OldKnowledgeBaseConversion::Converted);
+    QVERIFY2(
+        report.endsWith(QStringLiteral("（原文件的表定义记有 %1 行，数据页上有 40 行，已全部转换）")
+                            .arg(recorded)),
+        qPrintable(report));
+    QVERIFY(firstDifference(storedRows(path), manifestRows("sample")).isEmpty());
+}
+
+// NTime made a Text column of fixed length over the first eight bytes of the
+// fixed fields, where ID and NType are: it reads those bytes as its text,
+// never as nothing.
+void JetImportTest::readsFixedLengthText() {
+    QByteArray file = fileBytes(jetFixture("sample.db"));
+    const qsizetype entry = itemColumnEntry(file, QStringLiteral("NTime"));
+    QVERIFY(entry > 0);
+    QCOMPARE(int(file[entry]), 10); // Text
+    file[entry + 15] = char(file[entry + 15] | 1);
+    qToLittleEndian<quint16>(0, file.data() + entry + 21);
+    qToLittleEndian<quint16>(8, file.data() + entry + 23);
+
+    Rows rows;
+    QCOMPARE(readItems(file, rows), QString());
+    Rows expected = manifestRows("sample");
+    QVERIFY(!expected.isEmpty());
+    for (QList<JetValue>& row : expected) {
+        if (std::holds_alternative<std::monostate>(row[6]))
+            continue;
+        const char16_t units[] = {char16_t(std::get<qint32>(row[0]) & 0xFFFF),
+                                  char16_t(quint32(std::get<qint32>(row[0])) >> 16),
+                                  char16_t(std::get<qint32>(row[7]) & 0xFFFF),
+                                  char16_t(quint32(std::get<qint32>(row[7])) >> 16)};
+        row[6] = QString(reinterpret_cast<const QChar*>(units), 4);
+    }
+    const QString difference = firstDifference(rows, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // A fixed-length text without room, or a memo said to be of fixed
+    // length, has nothing to read: the file is refused.
+    qToLittleEndian<quint16>(0, file.data() + entry + 23);
+    QCOMPARE(
+        readItems(file, rows),
+        QStringLiteral("文件已损坏（第 %1 页：列 NTime 的定长定义不对）").arg(entry / pageSize));
+}
+
 // Damage is refused or, where it touches nothing the table uses, read past:
 // a damaged file never yields rows other than the stored ones.
 void JetImportTest::damagedFilesNeverGiveWrongRows_data() {
@@ -339,18 +474,41 @@ void JetImportTest::damagedFilesNeverGiveWrongRows_data() {
         zeroed.replace(page * pageSize, pageSize, QByteArray(pageSize, '\0'));
         QTest::addRow("page %lld zeroed", qlonglong(page)) << zeroed << QString();
     }
+    // A data page of the item table that names another table as its owner
+    // is one the table no longer uses: its rows are not the table's.
+    const quint32 itemDefinitionPage = quint32(itemRowCountOffset(sample) / pageSize);
+    for (qsizetype page = 1; page < sample.size() / pageSize; ++page) {
+        const char* header = sample.constData() + page * pageSize;
+        if (header[0] != 1 || qFromLittleEndian<quint32>(header + 4) != itemDefinitionPage)
+            continue;
+        QByteArray disowned = sample;
+        qToLittleEndian<quint32>(2, disowned.data() + page * pageSize + 4);
+        QTest::addRow("page %lld disowned", qlonglong(page)) << disowned << QString();
+    }
 }
 
 void JetImportTest::damagedFilesNeverGiveWrongRows() {
     QFETCH(QByteArray, file);
     QFETCH(QString, reason);
-    Rows rows;
-    const QString failure = readItems(file, rows);
+    JetTable table;
+    const QString failure = readJetTable(file, QStringLiteral("NKTB"), itemColumns, table);
     if (!reason.isEmpty())
         QCOMPARE(failure, reason);
-    if (failure.isEmpty()) {
-        const QString difference = firstDifference(rows, manifestRows("sample"));
+    const Rows expected = manifestRows("sample");
+    if (failure.isEmpty() && table.rows.size() == expected.size()) {
+        const QString difference = firstDifference(table.rows, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    } else if (failure.isEmpty()) {
+        // Rows of a data page lost to the damage are missing, and the count
+        // the definition records tells; the rows read are stored ones.
+        QCOMPARE(table.recordedRowCount, qint64(expected.size()));
+        qsizetype next = 0;
+        for (const QList<JetValue>& row : std::as_const(table.rows)) {
+            while (next < expected.size() && expected[next] != row)
+                ++next;
+            QVERIFY2(next < expected.size(), qPrintable(describe(row[0])));
+            ++next;
+        }
     } else {
         QVERIFY2(failure.startsWith("文件已损坏（") || failure == "文件中没有知识库表 NKTB",
                  qPrintable(failure));
