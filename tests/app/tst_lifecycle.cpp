@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "app/WindowPlacement.h"
 #include "resources/WebAddresses.h"
 #include "tests/app/support/ShellFixture.h"
 #include "tests/support/TestKnowledgeBases.h"
@@ -77,6 +78,10 @@ private slots:
             << QRect(10, 20, 700, 400) << false;
         QTest::newRow("non-numeric coordinate reads 0")
             << QByteArray("[岚笺学习机]\n左边=左\n顶边=30px\n") << QRect(0, 30, 850, 500) << false;
+        // The offscreen platform's one screen is 800 by 800.
+        QTest::newRow("off the screen: moved onto it, made to fit")
+            << QByteArray("[岚笺学习机]\n左边=5000\n顶边=4000\n宽度=850\n高度=500\n")
+            << QRect(0, 300, 800, 500) << false;
     }
     void storedPlacement() {
         QFETCH(QByteArray, settings);
@@ -88,6 +93,38 @@ private slots:
         QVERIFY(!window.isMaximized());
         QCOMPARE(staysOnTop(), onTop);
         QCOMPARE(window.menus().staysOnTop->isChecked(), onTop);
+    }
+
+    // Stored bounds are kept while a user can take hold of the window's top
+    // edge on some screen; otherwise the window goes onto the nearest one.
+    void placementWithinReach_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("placed");
+        const QRect wide(0, 0, 1920, 1080);
+        const QRect right(1920, 0, 1280, 1024);
+        QTest::newRow("on its screen")
+            << QRect(100, 100, 800, 500) << QList{wide} << QRect(100, 100, 800, 500);
+        QTest::newRow("mostly off, top edge within reach")
+            << QRect(1800, 1000, 800, 500) << QList{wide} << QRect(1800, 1000, 800, 500);
+        QTest::newRow("on the second screen")
+            << QRect(2500, 300, 600, 400) << QList{wide, right} << QRect(2500, 300, 600, 400);
+        QTest::newRow("second screen unplugged")
+            << QRect(2500, 300, 600, 400) << QList{wide} << QRect(1320, 300, 600, 400);
+        QTest::newRow("only a sliver of the top edge shown")
+            << QRect(1900, 200, 800, 500) << QList{wide} << QRect(1120, 200, 800, 500);
+        QTest::newRow("top edge above every screen")
+            << QRect(300, -600, 800, 500) << QList{wide} << QRect(300, 0, 800, 500);
+        QTest::newRow("bigger than the nearest screen")
+            << QRect(-3000, 50, 2400, 1400) << QList{wide, right} << QRect(0, 0, 1920, 1080);
+        QTest::newRow("nearest of two")
+            << QRect(3300, 1200, 400, 300) << QList{wide, right} << QRect(2800, 724, 400, 300);
+    }
+    void placementWithinReach() {
+        QFETCH(QRect, stored);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, placed);
+        QCOMPARE(reachableBounds(stored, screens), placed);
     }
 
     // Maximised, the stored bounds are not read: restoring gives the
