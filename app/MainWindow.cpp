@@ -7,6 +7,7 @@
 #include "app/WindowLayout.h"
 #include "app/WindowPlacement.h"
 #include "documents/HtmlView.h"
+#include "look/DesignColours.h"
 #include "resources/WebAddresses.h"
 #include "resources/WelcomePage.h"
 
@@ -128,9 +129,11 @@ void keepFocusOffStrip(QTabWidget* tabs) {
 
 MainWindow::MainWindow(ApplicationContext& context, Prompts& prompts)
     : m_context(context), m_prompts(prompts), m_life(context, prompts, *this) {
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
-    setPalette(background);
+    followPalette(this, [this] {
+        QPalette background = palette();
+        background.setColor(QPalette::Window, designColours().windowBackground);
+        setPalette(background);
+    });
 
     createMenus();
     createControls();
@@ -194,9 +197,6 @@ void MainWindow::createControls() {
     c.searchBox =
         addControl<QLineEdit>(searchPage, "编辑框_搜索", leftTabs->onPage(8, 32, 216, 20));
     c.searchBox->setText(QStringLiteral(" 搜索..."));
-    QPalette lightGrey = c.searchBox->palette();
-    lightGrey.setColor(QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
-    c.searchBox->setPalette(lightGrey);
     c.searchTitles =
         addCheckedBox(searchPage, "选择框1", leftTabs->onPage(8, 56, 80, 24), "文档名称");
     c.searchKeys = addCheckedBox(searchPage, "选择框2", leftTabs->onPage(87, 56, 64, 24), "摘要");

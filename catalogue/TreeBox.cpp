@@ -1,5 +1,7 @@
 #include "catalogue/TreeBox.h"
 
+#include "look/DesignColours.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -127,13 +129,16 @@ TreeBox::TreeBox(QTreeWidget& widget, QList<QIcon> pictures)
     m_style->setParent(this);
     m_widget.setStyle(m_style);
 
-    QPalette palette = m_widget.palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    // The current item stays highlighted when the tree box loses the focus.
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    m_widget.setPalette(palette);
+    followPalette(&m_widget, [this] {
+        const DesignColours colours = designColours();
+        QPalette palette = m_widget.palette();
+        palette.setColor(QPalette::Base, colours.treeBoxBackground);
+        palette.setColor(QPalette::Text, colours.treeBoxText);
+        // The current item stays highlighted when the tree box loses the focus.
+        for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+            palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+        m_widget.setPalette(palette);
+    });
 
     // Drags are the tree box's own: the widget's drag machinery stays off,
     // and the viewport's drag events all go through the event filter.

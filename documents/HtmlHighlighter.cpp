@@ -1,5 +1,7 @@
 #include "documents/HtmlHighlighter.h"
 
+#include "look/DesignColours.h"
+
 #include <algorithm>
 
 namespace {
@@ -16,10 +18,16 @@ bool opensMarkup(const QString& text, qsizetype at) {
 } // namespace
 
 HtmlHighlighter::HtmlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
-    m_tagFormat.setForeground(QColor(0x00, 0x00, 0xa0));
-    m_valueFormat.setForeground(QColor(0xa0, 0x30, 0x00));
-    m_commentFormat.setForeground(QColor(0x70, 0x80, 0x70));
     m_commentFormat.setFontItalic(true);
+    colourForPalette();
+}
+
+void HtmlHighlighter::colourForPalette() {
+    const DesignColours colours = designColours();
+    m_tagFormat.setForeground(colours.markupTag);
+    m_valueFormat.setForeground(colours.markupValue);
+    m_commentFormat.setForeground(colours.markupComment);
+    rehighlight();
 }
 
 void HtmlHighlighter::highlightBlock(const QString& text) {

@@ -14,6 +14,8 @@ public:
     enum State { InText = 0, InComment, InTag, InDoubleQuotedValue, InSingleQuotedValue };
 
     explicit HtmlHighlighter(QTextDocument* document);
+    // Takes the colours for the application's palette, light or dark.
+    void colourForPalette();
 
     const QTextCharFormat& tagFormat() const { return m_tagFormat; }
     const QTextCharFormat& valueFormat() const { return m_valueFormat; }

@@ -5,6 +5,7 @@
 #include "interfaces/DataDirectory.h"
 #include "interfaces/Prompts.h"
 #include "interfaces/StatusView.h"
+#include "look/DesignColours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +105,8 @@ MarkupToolbar::MarkupToolbar(const MarkupControls& controls, const QString& runD
       m_status(status), m_preview(preview),
       m_colourPicker(new ColourPicker(*controls.颜色选择器, prompts, this)) {
     // Owned by the box's document, which it colours for as long as it lives.
-    new HtmlHighlighter(m_controls.超级编辑框->document());
+    auto* highlighter = new HtmlHighlighter(m_controls.超级编辑框->document());
+    followPalette(m_controls.超级编辑框, [highlighter] { highlighter->colourForPalette(); });
     const auto wrapOnClick = [this](QPushButton* button, const QString& tag) {
         connect(button, &QPushButton::clicked, this, [this, tag] { wrapInTag(tag); });
     };

@@ -1,9 +1,11 @@
 #include "search/SearchPanel.h"
 
+#include "look/DesignColours.h"
+
+#include "interfaces/StatusView.h"
 #include "search/SearchText.h"
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -17,9 +19,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-const QColor keywordColour(0, 0, 0);           // 0, black
-const QColor placeholderColour(128, 128, 128); // 8421504, middle grey
 
 // While the list is cleared and filled it neither paints nor tells anyone
 // that its selection changed: the user selected nothing.
@@ -45,6 +44,7 @@ SearchPanel::SearchPanel(const SearchControls& controls, DatabaseObjects& databa
       m_actions(actions) {
     m_controls.searchBox->installEventFilter(this);
     m_controls.resultList->viewport()->installEventFilter(this);
+    followPalette(m_controls.searchBox, [this] { colourSearchBoxText(); });
     connect(m_controls.searchBox, &QLineEdit::returnPressed, this, &SearchPanel::runSearch);
     connect(m_controls.resultList, &QListWidget::itemSelectionChanged, this,
             &SearchPanel::selectionChanged);
@@ -193,12 +193,22 @@ bool SearchPanel::searchBoxEvent(QEvent* event) {
 // Without the placeholder the box is empty for the keyword; with it, any
 // keyword is discarded.
 void SearchPanel::showPlaceholder(bool on) {
+    m_controls.searchBox->setText(on ? QStringLiteral(" 搜索...") : QString());
+    m_placeholderShown = on;
+    m_firstPlaceholder = false;
+    colourSearchBoxText();
+}
+
+// The placeholder the window opens with is a lighter grey than the one that
+// comes back later.
+void SearchPanel::colourSearchBoxText() {
+    const DesignColours colours = designColours();
     QLineEdit* box = m_controls.searchBox;
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, on ? placeholderColour : keywordColour);
+    palette.setColor(QPalette::Text, !m_placeholderShown  ? colours.searchBoxKeyword
+                                     : m_firstPlaceholder ? colours.searchBoxFirstText
+                                                          : colours.searchBoxPlaceholder);
     box->setPalette(palette);
-    box->setText(on ? QStringLiteral(" 搜索...") : QString());
-    m_placeholderShown = on;
 }
 
 // The list tells of a changed selection, but not of a click on the entry

@@ -69,8 +69,12 @@ private:
     DatabaseObjects& m_database;
     StatusView& m_status;
     SearchResultActions& m_actions;
+    // Colours the search box's text for what it shows and the palette.
+    void colourSearchBoxText();
+
     // The window shows the placeholder until the box first gains the focus.
     bool m_placeholderShown = true;
+    bool m_firstPlaceholder = true; // the one the window opens with
     // Whether the selection changed since the last left-button press on the list.
     bool m_selectionChangedByPress = false;
     bool m_leftButtonPressed = false;

@@ -1,14 +1,22 @@
 // Renders the main window, with a small sample knowledge base open, to a PNG
-// file on the offscreen platform: lanjian_screenshot <file.png>.
+// file on the offscreen platform:
+//   lanjian_screenshot [--dark] [--edit] <file.png>
+// --dark renders it on a dark desktop palette, --edit shows the edit page
+// with a document being written.
 #include "app/ApplicationContext.h"
 #include "app/DialogPrompts.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "look/DesignColours.h"
 #include "store/ItemRecords.h"
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -41,13 +49,20 @@ bool writeSample(const QString& runDirectory) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lanjian_screenshot <file.png>\n");
+    QStringList options;
+    for (int i = 1; i < argc - 1; ++i)
+        options << QString::fromLocal8Bit(argv[i]);
+    const bool dark = options.removeAll(QStringLiteral("--dark")) > 0;
+    const bool editing = options.removeAll(QStringLiteral("--edit")) > 0;
+    if (argc < 2 || !options.isEmpty()) {
+        std::fprintf(stderr, "usage: lanjian_screenshot [--dark] [--edit] <file.png>\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (dark)
+        QApplication::setPalette(sampleDarkPalette());
     QTranslator qtTexts;
     installChineseQtTranslations(qtTexts);
 
@@ -63,9 +78,20 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     window.activateWindow();
     QApplication::processEvents();
+    if (editing) {
+        window.menus().addDocument->trigger();
+        const MainWindowControls& controls = window.controls();
+        controls.nameBox->setText(QStringLiteral("模板与泛型"));
+        controls.keyBox->setText(QStringLiteral("函数模板、类模板与概念"));
+        controls.codeBox->setPlainText(QStringLiteral(
+            "<h2>函数模板</h2>\n<!-- 先写最简单的例子 -->\n<p>一个函数，<b>多种类型</b>：</p>\n"
+            "<pre class=\"code\">template &lt;typename T&gt;\nT larger(T a, T b);</pre>\n"));
+        QApplication::processEvents();
+    }
 
-    if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    const QString file = QString::fromLocal8Bit(argv[argc - 1]);
+    if (!window.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", argv[argc - 1]);
         return 1;
     }
     return 0;
