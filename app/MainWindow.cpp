@@ -109,10 +109,12 @@ QPushButton* addStyledButton(QWidget* parent, const char* name, const QRect& pla
     return button;
 }
 
+// A button that shows only a picture says in its tooltip what it does.
 QPushButton* addPictureButton(QWidget* parent, const char* name, const QRect& place,
-                              const QIcon& picture) {
+                              const QIcon& picture, const QString& toolTip) {
     auto* button = addControl<QPushButton>(parent, name, place);
     button->setIcon(picture);
+    button->setToolTip(toolTip);
     button->setIconSize(QSize(20, 20));
     nameForAccessibility(button);
     return button;
@@ -236,11 +238,12 @@ void MainWindow::createControls() {
         addControl<QToolButton>(codePage, "颜色选择器", middleTabs->onPage(64, 27, 48, 24));
     nameForAccessibility(c.colourPicker);
     c.pictureButton = addPictureButton(codePage, "按钮_图片", middleTabs->onPage(120, 27, 24, 24),
-                                       insertPicturePicture());
+                                       insertPicturePicture(), QStringLiteral("插入图片"));
     c.linkButton = addPictureButton(codePage, "按钮_链接", middleTabs->onPage(144, 27, 24, 24),
-                                    insertLinkPicture());
-    c.attachmentButton = addPictureButton(
-        codePage, "按钮_附件", middleTabs->onPage(168, 27, 24, 24), insertAttachmentPicture());
+                                    insertLinkPicture(), QStringLiteral("插入链接"));
+    c.attachmentButton =
+        addPictureButton(codePage, "按钮_附件", middleTabs->onPage(168, 27, 24, 24),
+                         insertAttachmentPicture(), QStringLiteral("插入附件"));
     c.headingBox = addControl<QComboBox>(codePage, "组合框1", middleTabs->onPage(200, 29, 72, 20));
     c.headingBox->addItems({QStringLiteral("字体大小"), QStringLiteral("h1"), QStringLiteral("h2"),
                             QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),

@@ -1,5 +1,7 @@
 #include "catalogue/Catalogue.h"
 
+#include "catalogue/TreeBox.h"
+
 Catalogue::Catalogue(TreeBox& treeBox, const ContextMenu& menu, DatabaseObjects& database,
                      StatusView& status, Prompts& prompts, ItemDisplay& display,
                      Reorganisation::StartEdit startEdit)
@@ -8,6 +10,7 @@ Catalogue::Catalogue(TreeBox& treeBox, const ContextMenu& menu, DatabaseObjects&
       m_reorganisation(menu, m_helper, m_tree, m_adjust, database, status, prompts,
                        std::move(startEdit)) {
     m_reorganisation.attach(m_handlers);
+    treeBox.setToolTips([this](int index) { return m_tree.itemToolTip(index); });
 }
 
 void Catalogue::knowledgeBaseChanged(bool opened) {

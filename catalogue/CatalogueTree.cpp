@@ -86,3 +86,16 @@ void CatalogueTree::loadChildren(int index) {
     }
     m_status.showStatus(u"刷新完毕"_s);
 }
+
+QString CatalogueTree::itemToolTip(int index) {
+    const int id = m_helper.treeBox().itemValue(index);
+    if (id == 0)
+        return QString();
+    RecordSet& lookUp = m_database.secondaryRecordSet;
+    lookUp.open(selectItemById(QString::number(id)));
+    if (lookUp.recordCount() <= 0)
+        return QString();
+    const QString name = lookUp.readText(u"NTitle"_s);
+    const QString summary = lookUp.readText(u"NKey"_s);
+    return summary.isEmpty() ? name : name + u'\n' + summary;
+}

@@ -29,6 +29,11 @@ public:
     // the tree box makes then are its own, not the user's.
     bool isRebuilding() const { return m_rebuilding; }
 
+    // The tooltip of the item at index: its stored name in full, and its
+    // summary below when it has one; read from the knowledge base (never the
+    // body), empty for the loading placeholder or an item no longer stored.
+    QString itemToolTip(int index);
+
 private:
     class Rebuild;
 

@@ -51,12 +51,12 @@ Reorganisation::Reorganisation(const ContextMenu& menu, TreeBoxHelper& helper,
 
 void Reorganisation::attach(CatalogueHandlers& handlers) {
     TreeBox& treeBox = m_helper.treeBox();
-    connect(&treeBox, &TreeBox::rightButtonReleased, this, &Reorganisation::rightButtonReleased);
+    connect(&treeBox, &TreeBox::contextMenuRequested, this, &Reorganisation::openContextMenu);
     connect(&treeBox, &TreeBox::itemDropped, this, &Reorganisation::itemDropped);
     handlers.setAdjustHandler([this] { moveIntoCurrentItem(); });
 }
 
-void Reorganisation::rightButtonReleased(const QPoint& globalPosition) {
+void Reorganisation::openContextMenu(const QPoint& globalPosition) {
     if (prepareContextMenu())
         m_menu.menu->popup(globalPosition);
 }

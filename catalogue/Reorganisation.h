@@ -39,9 +39,9 @@ public:
     // from the tree box's handlers.
     void attach(CatalogueHandlers& handlers);
 
-    // The right button was released over the tree box: opens the menu for
-    // the current item at the pointer, when it may open.
-    void rightButtonReleased(const QPoint& globalPosition);
+    // The right button or a context menu key asks for the menu: opens it for
+    // the current item at that place, when it may open.
+    void openContextMenu(const QPoint& globalPosition);
     // Decides whether the menu may open and sets the items that depend on
     // the current item; false when it stays closed.
     bool prepareContextMenu();

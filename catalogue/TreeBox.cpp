@@ -1,5 +1,6 @@
 #include "catalogue/TreeBox.h"
 
+#include "look/ContextMenuKey.h"
 #include "look/DesignColours.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUuid>
 
@@ -492,6 +494,9 @@ bool TreeBox::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     switch (event->type()) {
+    case QEvent::ToolTip:
+        showToolTip(*static_cast<QHelpEvent*>(event));
+        return true;
     // Every drag event is taken, so the widget itself never drops anything.
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -513,6 +518,13 @@ bool TreeBox::keyPress(QKeyEvent* key) {
     // finished with the key. Whether the key was used stays with the event,
     // so that an unused key goes on to the widget's parents.
     Change change(*this);
+    if (isContextMenuKey(*key)) {
+        const QTreeWidgetItem* current = m_widget.currentItem();
+        const QPoint below = current ? m_widget.visualItemRect(current).bottomLeft() : QPoint();
+        emit contextMenuRequested(m_widget.viewport()->mapToGlobal(below));
+        key->accept();
+        return true;
+    }
     if (key->key() == Qt::Key_Asterisk) {
         if (QTreeWidgetItem* current = m_widget.currentItem())
             expandBranch(indexOf(current));
@@ -521,6 +533,17 @@ bool TreeBox::keyPress(QKeyEvent* key) {
     }
     static_cast<QObject&>(m_widget).event(key);
     return true;
+}
+
+void TreeBox::showToolTip(const QHelpEvent& help) {
+    const int index = itemAtPosition(help.pos());
+    const QString text = index >= 0 && m_toolTipOf ? m_toolTipOf(index) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(help.globalPos(), text, m_viewport,
+                       m_widget.visualItemRect(treeItem(index)));
 }
 
 bool TreeBox::focusInWithoutCurrentItem(QEvent* event) {
@@ -540,7 +563,7 @@ bool TreeBox::mouseEvent(const QMouseEvent& mouse) {
     const QPoint position = mouse.position().toPoint();
     if (mouse.button() == Qt::RightButton) {
         if (mouse.type() == QEvent::MouseButtonRelease) {
-            emit rightButtonReleased(mouse.globalPosition().toPoint());
+            emit contextMenuRequested(mouse.globalPosition().toPoint());
         } else {
             QTreeWidgetItem* item = m_widget.itemAt(position);
             if (item && isOnPictureOrText(item, position))

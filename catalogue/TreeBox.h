@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPoint>
 #include <array>
+#include <functional>
 
 class QDragMoveEvent;
 class QDropEvent;
+class QHelpEvent;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
@@ -74,6 +76,12 @@ public:
     int draggedItem(const QMimeData* data) const;
 
     QTreeWidget& widget() const { return m_widget; }
+
+    // Where the tooltip of the item at an index comes from; without it items
+    // have none.
+    void setToolTips(std::function<QString(int index)> toolTipOf) {
+        m_toolTipOf = std::move(toolTipOf);
+    }
     // The widget's item at index, nullptr when the index names no item.
     QTreeWidgetItem* treeItem(int index) const;
 
@@ -101,9 +109,11 @@ signals:
     void itemExpanding(int index);
     // The user closes an item.
     void itemCollapsing(int index);
-    // The right button was released over the tree box. Pressing it on an
-    // item's picture or text made that item current first.
-    void rightButtonReleased(const QPoint& globalPosition);
+    // The context menu is asked for: the right button was released over the
+    // tree box (pressing it on an item's picture or text made that item
+    // current first), or the Menu key or Shift+F10 was pressed (the place is
+    // then below the current item).
+    void contextMenuRequested(const QPoint& globalPosition);
     // The item at movingIndex, dragged within the tree box, was dropped on
     // the item at targetIndex, or below the items (targetIndex -1). Raised
     // once the drag has ended.
@@ -150,6 +160,8 @@ private:
     void expandBranch(int top);
     // Every key press: Qt's handling, with * taken over.
     bool keyPress(QKeyEvent* key);
+    // The tooltip of the item under the mouse, read when it is asked for.
+    void showToolTip(const QHelpEvent& help);
     // The right button as before; the left button starts a drag. True when
     // the event is taken from the widget.
     bool focusInWithoutCurrentItem(QEvent* event);
@@ -182,4 +194,5 @@ private:
     // Frames the row, or the whole viewport for the top level, that a drop
     // would move the dragged item into.
     QRubberBand* m_dropIndicator = nullptr;
+    std::function<QString(int index)> m_toolTipOf;
 };

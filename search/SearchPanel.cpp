@@ -1,5 +1,6 @@
 #include "search/SearchPanel.h"
 
+#include "look/ContextMenuKey.h"
 #include "look/DesignColours.h"
 
 #include "interfaces/StatusView.h"
@@ -43,6 +44,7 @@ SearchPanel::SearchPanel(const SearchControls& controls, DatabaseObjects& databa
     : QObject(parent), m_controls(controls), m_database(database), m_status(status),
       m_actions(actions) {
     m_controls.searchBox->installEventFilter(this);
+    m_controls.resultList->installEventFilter(this);
     m_controls.resultList->viewport()->installEventFilter(this);
     followPalette(m_controls.searchBox, [this] { colourSearchBoxText(); });
     connect(m_controls.searchBox, &QLineEdit::returnPressed, this, &SearchPanel::runSearch);
@@ -106,6 +108,12 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
     // focus without a placeholder.
     if (watched == m_controls.searchBox && qobject_cast<QLineEdit*>(watched))
         return searchBoxEvent(event);
+    // The Menu key and Shift+F10 act as the right button does.
+    if (watched == m_controls.resultList && event->type() == QEvent::KeyPress &&
+        isContextMenuKey(*static_cast<QKeyEvent*>(event))) {
+        modifyCurrentEntry();
+        return true;
+    }
     if (watched == m_controls.resultList->viewport()) {
         const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
                                 event->type() == QEvent::MouseButtonDblClick ||
@@ -122,7 +130,7 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
         }
         // The right button does not select: it acts on the entry last selected.
         if (event->type() == QEvent::MouseButtonRelease)
-            rightButtonReleased();
+            modifyCurrentEntry();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -234,7 +242,7 @@ void SearchPanel::entrySelected() {
         m_actions.showItem(QString::number(entryValue(entry)));
 }
 
-void SearchPanel::rightButtonReleased() {
+void SearchPanel::modifyCurrentEntry() {
     const int entry = currentEntry();
     if (entry == -1)
         return;

@@ -57,7 +57,8 @@ private:
     void selectionChanged();
     void entryPressed();
     void entrySelected();
-    void rightButtonReleased();
+    // The right button or a context menu key: modifies the entry last selected.
+    void modifyCurrentEntry();
 
     void addEntry(const QString& text, int value);
     int entryCount() const;

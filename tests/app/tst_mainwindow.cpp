@@ -218,10 +218,16 @@ private slots:
             QCOMPARE(font.italic(), s.italic);
         }
 
-        for (QPushButton* button : {c.pictureButton, c.linkButton, c.attachmentButton}) {
+        // A button with only a picture says in its tooltip what it does.
+        const std::pair<QPushButton*, QString> pictureButtons[] = {
+            {c.pictureButton, QStringLiteral("插入图片")},
+            {c.linkButton, QStringLiteral("插入链接")},
+            {c.attachmentButton, QStringLiteral("插入附件")}};
+        for (const auto& [button, toolTip] : pictureButtons) {
             QVERIFY(button->text().isEmpty());
             QCOMPARE(button->iconSize(), QSize(20, 20));
             QVERIFY(!button->icon().pixmap(20, 20).isNull());
+            QCOMPARE(button->toolTip(), toolTip);
         }
         const QList<QIcon> pictures = treeBoxPictures();
         QCOMPARE(pictures.size(), 3);

@@ -2,10 +2,13 @@
 #include "tests/app/support/WindowTest.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +59,55 @@ private slots:
         m_documentG = m_file->addDocument(m_directoryE, u"文档庚"_s);
         m_documentF = m_file->addDocument(0, u"文档己"_s, QString(), u"<p>己的正文</p>"_s);
         showWindow();
+    }
+
+    // The Menu key and Shift+F10 open the menu the right button opens, for
+    // the current item and below it, with the same refusals.
+    void contextMenuKeysOpenTheMenu() {
+        QTreeWidget* tree = m_window->controls().treeBox;
+        QTest::keyClick(tree, Qt::Key_Menu);
+        QCOMPARE(m_window->message(), u"尚未连接资料库！请点击[文件]-[打开资料库]"_s);
+        QVERIFY(!m_window->contextMenuIsOpen());
+
+        m_window->openKnowledgeBase(m_file->path());
+        QTest::keyClick(tree, Qt::Key_Menu);
+        QVERIFY(!m_window->contextMenuIsOpen());
+
+        m_window->clickItem(u"文档己"_s);
+        QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(m_window->contextMenuIsOpen());
+        QVERIFY(!contextMenu().addDocument->isEnabled());
+        const QRect item = tree->visualItemRect(m_window->treeItem(u"文档己"_s));
+        QVERIFY(contextMenu().menu->geometry().top() >=
+                tree->viewport()->mapToGlobal(item.bottomLeft()).y());
+        m_window->closeContextMenu();
+
+        m_window->clickItem(u"目录甲"_s);
+        QTest::keyClick(tree, Qt::Key_Menu);
+        QVERIFY(m_window->contextMenuIsOpen());
+        QVERIFY(contextMenu().addDocument->isEnabled());
+        m_window->chooseFromContextMenu(contextMenu().refresh);
+        QCOMPARE(m_window->message(), u"刷新完毕"_s);
+        QTest::keyClick(tree, Qt::Key_F10);
+        QVERIFY(!m_window->contextMenuIsOpen());
+    }
+
+    // An item's tooltip gives its whole name and its summary, read from the
+    // knowledge base when the tooltip is asked for.
+    void itemToolTipsGiveNameAndSummary() {
+        const QString longName = u"一个很长很长、在树型框里显示不全的文档名称"_s;
+        m_file->addDocument(0, longName, u"它的摘要"_s, u"<p>正文</p>"_s);
+        m_window->openKnowledgeBase(m_file->path());
+        QTreeWidget* tree = m_window->controls().treeBox;
+        const auto toolTipOf = [&](const QString& text) {
+            const QPoint at = tree->visualItemRect(m_window->treeItem(text)).center();
+            QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(tree->viewport(), &help);
+            return QToolTip::text();
+        };
+        QCOMPARE(toolTipOf(longName), longName + u"\n它的摘要"_s);
+        QCOMPARE(toolTipOf(u"文档己"_s), u"文档己"_s);
+        QCOMPARE(toolTipOf(u"目录甲"_s), u"目录甲"_s);
     }
 
     // The menu opens for the current item, which a right press on an item

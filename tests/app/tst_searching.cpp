@@ -148,6 +148,24 @@ private slots:
         QCOMPARE(m_window->childTexts(), QStringList({u"线性代数"_s}));
     }
 
+    // The Menu key and Shift+F10 on the list act as its right button does.
+    void contextMenuKeysModifyTheSelectedEntry_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void contextMenuKeysModifyTheSelectedEntry() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        searchFor(u"矩阵"_s);
+        m_window->clickResult(u"行列式"_s);
+        QTest::keyClick(controls().resultList, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(window().isEditing());
+        QCOMPARE(controls().nameBox->text(), u"行列式"_s);
+        QCOMPARE(controls().addButton->text(), u"完成修改"_s);
+    }
+
     // While an edit runs, a selected result is shown on the hidden view page
     // and the right button refuses: the unsaved texts stay.
     void whileEditingTheRightButtonRefuses() {

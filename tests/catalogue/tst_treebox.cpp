@@ -315,7 +315,7 @@ void TreeBoxTest::rightButtonMakesItemCurrentOnlyOnPictureOrText() {
     QStringList events;
     connect(m_box, &TreeBox::selectionChanged, this,
             [&] { events << u"selection "_s + m_box->itemText(m_box->currentItem()); });
-    connect(m_box, &TreeBox::rightButtonReleased, this, [&] { events << u"released"_s; });
+    connect(m_box, &TreeBox::contextMenuRequested, this, [&] { events << u"released"_s; });
 
     QTest::mouseClick(m_widget->viewport(), Qt::RightButton, {}, labelPoint(4));
     QCOMPARE(events, (QStringList{u"selection B"_s, u"released"_s}));
