@@ -39,8 +39,11 @@ void KnowledgeBaseLife::openChosenKnowledgeBase(bool editing) {
     const QString path =
         m_prompts.chooseFile(QStringLiteral("请选择资料库文件"), QStringLiteral("岚笺知识库(*.db)"),
                              m_context.runDirectory());
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openGivenKnowledgeBase(path);
+}
+
+void KnowledgeBaseLife::openGivenKnowledgeBase(const QString& path) {
     open(path);
     m_context.settings().writeText(knowledgeBaseKey, fileNameOf(path));
 }
@@ -101,9 +104,8 @@ void KnowledgeBaseLife::checkAndBackUpInBackground(const QString& path) {
                 ? QString()
                 : backUpKnowledgeBase(path, runDirectory, QDate::currentDate(),
                                       [&stop] { return stop.load(); });
-        return std::function<void()>([this, path, check, backupFailure] {
-            backgroundWorkDone(path, check, backupFailure);
-        });
+        return std::function<void()>(
+            [this, path, check, backupFailure] { backgroundWorkDone(path, check, backupFailure); });
     });
 }
 

@@ -29,6 +29,9 @@ public:
     // Refused while editing, since a save would otherwise go into the other
     // knowledge base.
     void openChosenKnowledgeBase(bool editing);
+    // A file given to the program (its command line, a file manager): opened
+    // and recorded as 打开知识库 opens and records a chosen one.
+    void openGivenKnowledgeBase(const QString& path);
     // 文件 → 新建知识库(&N): asks for a name, creates runDirectory/<name>.db
     // and records it in Setting.ini. Refused while editing.
     void newKnowledgeBase(bool editing);

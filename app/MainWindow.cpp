@@ -398,7 +398,10 @@ void MainWindow::onFirstActivation() {
     m_activated = true;
     // The window is painted before the knowledge base is opened.
     repaint();
-    m_life.openLastKnowledgeBase();
+    if (m_givenKnowledgeBase.isEmpty())
+        m_life.openLastKnowledgeBase();
+    else
+        m_life.openGivenKnowledgeBase(m_givenKnowledgeBase);
 }
 
 void MainWindow::onKnowledgeBaseChanged(const OpenOutcome& outcome) {

@@ -26,6 +26,10 @@ public:
     const MainWindowControls& controls() const { return m_controls; }
     const MainWindowMenus& menus() const { return m_menus; }
 
+    // A knowledge base file given to the program, which the first activation
+    // opens instead of the last one used; before the window is shown.
+    void openAtStart(const QString& path) { m_givenKnowledgeBase = path; }
+
     // An edit session is in progress (the edit page is shown).
     bool isEditing() const;
     // The model of 树型框.
@@ -70,4 +74,5 @@ private:
     KnowledgeBaseLife m_life;
     std::unique_ptr<WindowComponents> m_components;
     bool m_activated = false;
+    QString m_givenKnowledgeBase;
 };

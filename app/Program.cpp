@@ -6,6 +6,8 @@
 #include "app/RunDirectory.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -23,9 +25,20 @@ int runProgram(QApplication& application) {
     QTranslator qtTexts;
     installChineseQtTranslations(qtTexts);
 
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("岚笺学习机"));
+    arguments.addHelpOption();
+    arguments.addPositionalArgument(QStringLiteral("file"),
+                                    QStringLiteral("The knowledge base to open (*.db)."),
+                                    QStringLiteral("[file]"));
+    arguments.process(application);
+
     ApplicationContext context(chooseRunDirectory(QCoreApplication::applicationDirPath()));
     DialogPrompts prompts;
     MainWindow window(context, prompts);
+    if (!arguments.positionalArguments().isEmpty())
+        window.openAtStart(
+            QFileInfo(arguments.positionalArguments().constFirst()).absoluteFilePath());
     window.show();
     return application.exec();
 }

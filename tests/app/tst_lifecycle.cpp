@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -125,6 +126,22 @@ private slots:
         QFETCH(QList<QRect>, screens);
         QFETCH(QRect, placed);
         QCOMPARE(reachableBounds(stored, screens), placed);
+    }
+
+    // A knowledge base given to the program (its command line) opens at the
+    // start instead of the last one, and is recorded as 打开知识库 records
+    // a chosen one.
+    void givenKnowledgeBaseOpensAtStart() {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("别处的.db"));
+        QVERIFY(createKnowledgeBaseFile(path));
+        m_shell->writeSettings("[岚笺学习机]\n知识库=上次.db\n");
+        m_shell->createWindow().openAtStart(path);
+        m_shell->showWindow();
+        QTRY_COMPARE(fileNamePart(), QStringLiteral("别处的.db"));
+        QVERIFY(m_shell->context().database().connection.isConnected());
+        QCOMPARE(m_shell->settings().readText(knowledgeBaseKey, QString()),
+                 QStringLiteral("别处的.db"));
     }
 
     // Maximised, the stored bounds are not read: restoring gives the
