@@ -28,9 +28,9 @@ int runProgram(QApplication& application) {
     QCommandLineParser arguments;
     arguments.setApplicationDescription(QStringLiteral("岚笺学习机"));
     arguments.addHelpOption();
-    arguments.addPositionalArgument(QStringLiteral("file"),
-                                    QStringLiteral("The knowledge base to open (*.db)."),
-                                    QStringLiteral("[file]"));
+    arguments.addPositionalArgument(QStringLiteral("知识库文件"),
+                                    QStringLiteral("要打开的知识库文件（*.db）"),
+                                    QStringLiteral("[知识库文件]"));
     arguments.process(application);
 
     ApplicationContext context(chooseRunDirectory(QCoreApplication::applicationDirPath()));
