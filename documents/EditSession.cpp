@@ -120,6 +120,8 @@ void EditSession::startEditSession(EditMode mode, int reference, bool referenceI
         m_page.编辑框_隶属->setText(storedTitle(adding ? m_targetId : storedParentId(m_targetId)));
     m_page.选择夹_中->setCurrentIndex(codePage);
     m_page.选择夹_右->setCurrentIndex(editPage);
+    // Typing starts with the name, without reaching for the mouse.
+    m_page.编辑框_文档名称->setFocus(Qt::OtherFocusReason);
 }
 
 void EditSession::loadItemForEdit(const QString& id) {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -66,6 +67,7 @@ private slots:
         QCOMPARE(controls().parentBox->text(), QString());
         QCOMPARE(controls().addButton->text(), u"添加文档"_s);
         QCOMPARE(controls().middleTabs->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), controls().nameBox);
 
         WindowDriver::click(controls().addButton);
         QCOMPARE(m_window->message(), u"至少要把文档名称写上吧？"_s);
@@ -178,6 +180,7 @@ private slots:
         QCOMPARE(controls().codeBox->toPlainText(), u"<p>乙的正文</p>"_s);
         QCOMPARE(controls().parentBox->text(), u"目录甲"_s);
         QCOMPARE(controls().addButton->text(), u"完成修改"_s);
+        QCOMPARE(QApplication::focusWidget(), controls().nameBox);
 
         retype(controls().nameBox, u"文档乙（改）"_s);
         WindowDriver::click(controls().codeBox);
