@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 bool DialogPrompts::askYesNo(const QString& text, const QString& title, Icon icon) {
     QMessageBox box(icon == Icon::Question ? QMessageBox::Question : QMessageBox::Information,
@@ -44,4 +45,10 @@ std::optional<qsizetype> DialogPrompts::chooseBackup(const QList<BackupListing>&
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.chosen();
+}
+
+bool DialogPrompts::setUpPrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("打印当前文档"));
+    return dialog.exec() == QDialog::Accepted;
 }

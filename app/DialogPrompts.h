@@ -13,4 +13,5 @@ public:
                        const QString& startDirectory) override;
     std::optional<QColor> chooseColour(const QColor& initial) override;
     std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) override;
+    bool setUpPrinter(QPrinter& printer) override;
 };

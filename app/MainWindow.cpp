@@ -166,6 +166,9 @@ void MainWindow::createMenus() {
     // Its text has no shortcut mark, so the item's accessible name is its text.
     m.restoreBackup = file->addAction(QStringLiteral("从备份恢复..."));
     m.restoreBackup->setObjectName(m.restoreBackup->text());
+    file->addSeparator();
+    m.printDocument = file->addAction(QStringLiteral("打印当前文档..."));
+    m.printDocument->setObjectName(m.printDocument->text());
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     m.addDocument = edit->addAction(QStringLiteral("添加文档"));
@@ -312,6 +315,8 @@ void MainWindow::connectMenus() {
     connect(m_menus.openKnowledgeBase, &QAction::triggered, this, &MainWindow::onOpenKnowledgeBase);
     connect(m_menus.newKnowledgeBase, &QAction::triggered, this, &MainWindow::onNewKnowledgeBase);
     connect(m_menus.restoreBackup, &QAction::triggered, this, &MainWindow::onRestoreBackup);
+    connect(m_menus.printDocument, &QAction::triggered, this,
+            [this] { m_components->documentView().printShownDocument(m_prompts, *this); });
     connect(m_menus.staysOnTop, &QAction::triggered, this, &MainWindow::onStaysOnTop);
     connect(m_menus.aboutProgram, &QAction::triggered, this, &MainWindow::onAboutProgram);
     connect(m_menus.aboutMaker, &QAction::triggered, this, &MainWindow::onAboutMaker);

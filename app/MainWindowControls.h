@@ -75,6 +75,7 @@ struct MainWindowMenus {
     QAction* openKnowledgeBase = nullptr; // 文件 → 打开知识库(&O)
     QAction* newKnowledgeBase = nullptr;  // 文件 → 新建知识库(&N)
     QAction* restoreBackup = nullptr;     // 文件 → 从备份恢复...
+    QAction* printDocument = nullptr;     // 文件 → 打印当前文档...
     QAction* addDocument = nullptr;       // 编辑 → 添加文档
     QAction* addDirectory = nullptr;      // 编辑 → 添加目录
     QAction* staysOnTop = nullptr;        // 窗口 → 窗口置顶

@@ -3,10 +3,15 @@
 #include "documents/AffordablePage.h"
 #include "documents/HtmlView.h"
 #include "documents/TempPage.h"
+#include "interfaces/Prompts.h"
+#include "interfaces/StatusView.h"
 #include "resources/WelcomePage.h"
 #include "store/RecordSet.h"
 #include "store/Statements.h"
-#include "interfaces/StatusView.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -34,4 +39,28 @@ void DocumentView::showItem(const QString& id) {
         showHtml(m_viewBox, text);
     else
         showHtml(m_viewBox, welcomePage());
+}
+
+void DocumentView::printShownDocument(Prompts& prompts, StatusView& status) {
+    QPrinter printer(QPrinter::HighResolution);
+    const QString title = m_viewBox.documentTitle();
+    printer.setDocName(title.isEmpty() ? QStringLiteral("岚笺学习机") : title);
+    if (!prompts.setUpPrinter(printer))
+        return;
+    {
+        const BusyScope busy(status);
+        status.showStatus(QStringLiteral("正在打印当前文档..."));
+        // The document is laid out again on the printer's pages; the view
+        // keeps its own layout.
+        m_viewBox.document()->print(&printer);
+    }
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    if (printer.printerState() == QPrinter::Error ||
+        (toFile && QFileInfo(printer.outputFileName()).size() == 0)) {
+        status.showStatus(QStringLiteral("打印失败"));
+        return;
+    }
+    status.showStatus(toFile
+                          ? QStringLiteral("已将当前文档写入【%1】").arg(printer.outputFileName())
+                          : QStringLiteral("已将当前文档送去打印"));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class HtmlView;
+class Prompts;
 class RecordSet;
 class StatusView;
 
@@ -35,6 +36,10 @@ public:
     // Shows the body of the item with this ID (decimal text) in the view box,
     // or the welcome page when there is no such item or its body is empty.
     void showItem(const QString& id) override;
+    // Prints what the view box shows, laid out as the view lays it out, on
+    // the printer or into the PDF file the print dialog chooses; status hears
+    // how it went.
+    void printShownDocument(Prompts& prompts, StatusView& status);
 
 private:
     QString m_tempPage;

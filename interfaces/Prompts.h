@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
+
 // One backup as the 备份 dialog lists it.
 struct BackupListing {
     QString date;
@@ -34,4 +36,7 @@ public:
     // The 备份 dialog over the backups, newest first: the index of the one
     // chosen for 恢复为新知识库, or no value when closed.
     virtual std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) = 0;
+    // The print dialog over printer (a printer, or a PDF file to write);
+    // true when the user chose to print.
+    virtual bool setUpPrinter(QPrinter& printer) = 0;
 };

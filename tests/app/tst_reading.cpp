@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -37,6 +38,33 @@ private slots:
         m_file->addDocument(0, u"文档戊"_s);
         m_file->addDocument(0, u"文档己"_s, QString(), linkBody);
         showWindow();
+    }
+
+    // 打印当前文档 prints what the view shows, laid out on the printer's
+    // pages; here into a PDF file, as the print dialog can choose.
+    void printingWritesTheShownDocument() {
+        QString longBody;
+        for (int paragraph = 1; paragraph <= 300; ++paragraph)
+            longBody += u"<p>第 %1 段：学而时习之，不亦说乎。</p>"_s.arg(paragraph);
+        m_file->addDocument(0, u"长文"_s, QString(), longBody);
+        m_window->openKnowledgeBase(m_file->path());
+        m_window->clickItem(u"长文"_s);
+        QTemporaryDir output;
+        const QString pdf = output.filePath(u"长文.pdf"_s);
+
+        m_shell->prompts().answerPrinter(std::nullopt);
+        m_window->menus().printDocument->trigger();
+        QVERIFY(!QFile::exists(pdf));
+
+        m_shell->prompts().answerPrinter(pdf);
+        m_window->menus().printDocument->trigger();
+        QCOMPARE(m_window->message(), u"已将当前文档写入【"_s + pdf + u"】"_s);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        // Three hundred paragraphs take several pages.
+        QVERIFY(bytes.count("/Type /Page\n") > 2);
     }
 
     void openingIndexesTheTopLevel() {

@@ -3,6 +3,7 @@
 #include "interfaces/Prompts.h"
 
 #include <QList>
+#include <QPrinter>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -25,6 +26,8 @@ public:
     void answerFile(const QString& path) { m_answers.append(File{path}); }
     void answerColour(std::optional<QColor> colour) { m_answers.append(Colour{colour}); }
     void answerBackup(std::optional<qsizetype> index) { m_answers.append(Backup{index}); }
+    // Prints into a PDF file at the path; no path cancels.
+    void answerPrinter(std::optional<QString> pdfPath) { m_answers.append(Printer{pdfPath}); }
 
     const QList<Question>& questions() const { return m_questions; }
     // Each question as what it showed, joined by "|".
@@ -64,6 +67,15 @@ public:
         const auto answer = take<Backup>({QStringLiteral("backup"), shown});
         return answer ? answer->index : std::nullopt;
     }
+    // Shows the printed document's name.
+    bool setUpPrinter(QPrinter& printer) override {
+        const auto answer = take<Printer>({QStringLiteral("printer"), {printer.docName()}});
+        if (!answer || !answer->pdfPath)
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*answer->pdfPath);
+        return true;
+    }
 
 private:
     struct YesNo {
@@ -81,7 +93,10 @@ private:
     struct Backup {
         std::optional<qsizetype> index;
     };
-    using Answer = std::variant<YesNo, Text, File, Colour, Backup>;
+    struct Printer {
+        std::optional<QString> pdfPath;
+    };
+    using Answer = std::variant<YesNo, Text, File, Colour, Backup, Printer>;
 
     template <class Kind> std::optional<Kind> take(const Question& question) {
         m_questions.append(question);
