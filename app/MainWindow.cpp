@@ -413,6 +413,8 @@ void MainWindow::onKnowledgeBaseChanged(const OpenOutcome& outcome) {
     if (outcome.isOpen())
         showKnowledgeBaseName(fileNameOf(outcome.path));
     m_components->catalogue().knowledgeBaseChanged(outcome.isOpen());
+    // After the catalogue, so that a resumed session finds it in place.
+    m_components->draftKeeper().knowledgeBaseChanged(outcome.isOpen() ? outcome.path : QString());
 }
 
 void MainWindow::onOpenKnowledgeBase() {

@@ -61,7 +61,9 @@ WindowComponents::WindowComponents(const MainWindowControls& controls, const Mai
       m_editSession(editPageOf(controls), context.database(), *this, m_documentView, status,
                     prompts),
       m_markupToolbar(markupControlsOf(controls), context.runDirectory(), prompts, status, *this),
-      m_searchPanel(searchControlsOf(controls), context.database(), status, *this) {
+      m_searchPanel(searchControlsOf(controls), context.database(), status, *this),
+      m_draftKeeper(m_editSession, *controls.rightPages->window(), context.dataDirectory(), status,
+                    prompts) {
     controls.viewBrowser->setLinkOpener(&m_linkOpener);
     controls.previewBrowser->setLinkOpener(&m_linkOpener);
     QObject::connect(menus.addDocument, &QAction::triggered, &m_editSession,

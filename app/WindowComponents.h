@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "documents/DocumentView.h"
+#include "documents/DraftKeeper.h"
 #include "documents/EditSession.h"
 #include "documents/LinkOpener.h"
 #include "documents/MarkupToolbar.h"
@@ -30,6 +31,7 @@ public:
     DocumentView& documentView() { return m_documentView; }
     EditSession& editSession() { return m_editSession; }
     Catalogue& catalogue() { return m_catalogue; }
+    DraftKeeper& draftKeeper() { return m_draftKeeper; }
 
 private:
     // EditCatalogue: the tree box and the catalogue tree, for the session.
@@ -53,4 +55,6 @@ private:
     EditSession m_editSession;
     MarkupToolbar m_markupToolbar;
     SearchPanel m_searchPanel;
+    // Ends before the session it keeps the drafts of.
+    DraftKeeper m_draftKeeper;
 };

@@ -49,6 +49,13 @@ EditSession::EditSession(const EditPage& page, DatabaseObjects& database, EditCa
     m_page.编辑框_关键字->setMaxLength(std::numeric_limits<int>::max());
     connect(m_page.按钮_添加, &QPushButton::clicked, this, &EditSession::saveEditSession);
     connect(m_page.按钮_返回, &QPushButton::clicked, this, &EditSession::abandonEdit);
+    const auto noteEdit = [this] {
+        if (isEditing())
+            emit textsEdited();
+    };
+    connect(m_page.编辑框_文档名称, &QLineEdit::textChanged, this, noteEdit);
+    connect(m_page.编辑框_关键字, &QLineEdit::textChanged, this, noteEdit);
+    connect(m_page.超级编辑框, &QPlainTextEdit::textChanged, this, noteEdit);
 }
 
 bool EditSession::isEditing() const {
@@ -91,40 +98,74 @@ void EditSession::startEditSession(EditMode mode, int reference, bool referenceI
     m_status.showStatus(QStringLiteral("已进入编辑模式。当前文档ID:") + m_targetId);
     m_page.编辑框_文档名称->clear();
     m_page.编辑框_关键字->clear();
-    m_page.超级编辑框->setPlainText(QString());
-    m_loadedBody.clear();
-    m_loadedBodyShown.clear();
-    m_lineBreak = QStringLiteral("\n");
-    switch (mode) {
-    case EditMode::AddDocument:
-        m_page.按钮_添加->setText(QStringLiteral("添加文档"));
-        break;
-    case EditMode::AddDirectory:
-        m_page.按钮_添加->setText(QStringLiteral("添加目录"));
-        break;
-    default:
-        m_page.按钮_添加->setText(QStringLiteral("完成修改"));
+    setBody(QString(), QStringLiteral("\n"));
+    setSaveCaption();
+    const bool adding = mode == EditMode::AddDocument || mode == EditMode::AddDirectory;
+    if (adding) {
+        m_targetTime = storedTime(m_targetId).value_or(QString());
+    } else {
         m_itemId = referenceIsId ? reference : m_catalogue.itemValue(reference);
         loadItemForEdit(m_targetId);
-        break;
     }
     // A session that knows its item by ID alone holds no tree index: the tree
     // may have changed since any earlier session, so it rebuilds the whole
     // catalogue and names the parent as stored.
     m_refreshTarget = referenceIsId ? -1 : m_catalogue.parentItem(reference);
     m_refreshTargetValue = m_catalogue.itemValue(m_refreshTarget);
-    const bool adding = mode == EditMode::AddDocument || mode == EditMode::AddDirectory;
     if (!referenceIsId)
         m_page.编辑框_隶属->setText(m_catalogue.itemText(adding ? reference : m_refreshTarget));
     else
         m_page.编辑框_隶属->setText(storedTitle(adding ? m_targetId : storedParentId(m_targetId)));
-    m_page.选择夹_中->setCurrentIndex(codePage);
-    m_page.选择夹_右->setCurrentIndex(editPage);
-    // Typing starts with the name, without reaching for the mouse.
-    m_page.编辑框_文档名称->setFocus(Qt::OtherFocusReason);
+    showEditPage();
+}
+
+EditSnapshot EditSession::snapshot() const {
+    return {.mode = m_mode,
+            .targetId = m_targetId,
+            .targetTime = m_targetTime,
+            .parentText = m_page.编辑框_隶属->text(),
+            .name = m_page.编辑框_文档名称->text(),
+            .summary = m_page.编辑框_关键字->text(),
+            .body = bodyText(),
+            .lineBreak = m_lineBreak};
+}
+
+void EditSession::resumeEditSession(const EditSnapshot& earlier) {
+    m_mode = earlier.mode;
+    // Only the decimal text of a number is ever spliced into a statement.
+    m_targetId = QString::number(earlier.targetId.toInt());
+    m_targetTime = earlier.targetTime;
+    QString parentText = earlier.parentText;
+    // The top level is always there to add to; an item only while its ID
+    // still names the item of that creation time.
+    const bool targetGone = (m_mode == EditMode::Modify || m_targetId != u"0") &&
+                            storedTime(m_targetId) != std::optional<QString>(m_targetTime);
+    if (targetGone) {
+        if (m_mode == EditMode::Modify)
+            m_mode = EditMode::AddDocument;
+        m_targetId = QStringLiteral("0");
+        m_targetTime.clear();
+        parentText.clear();
+        m_status.showStatus(
+            QStringLiteral("上次编辑的条目或其上级已不存在，已改为在顶层添加，请检查后保存"));
+    } else {
+        m_status.showStatus(QStringLiteral("已恢复上次未保存的编辑内容。当前文档ID:") + m_targetId);
+    }
+    if (m_mode == EditMode::Modify)
+        m_itemId = m_targetId.toInt();
+    setSaveCaption();
+    m_page.编辑框_文档名称->setText(earlier.name);
+    m_page.编辑框_关键字->setText(earlier.summary);
+    setBody(earlier.body, earlier.lineBreak);
+    m_page.编辑框_隶属->setText(parentText);
+    // The tree of this run holds no index of the earlier one.
+    m_refreshTarget = -1;
+    m_refreshTargetValue = m_catalogue.itemValue(m_refreshTarget);
+    showEditPage();
 }
 
 void EditSession::loadItemForEdit(const QString& id) {
+    m_targetTime.clear();
     RecordSet& rows = m_database.primaryRecordSet;
     rows.open(selectItemById(id));
     if (rows.recordCount() <= 0) {
@@ -133,10 +174,40 @@ void EditSession::loadItemForEdit(const QString& id) {
     }
     m_page.编辑框_文档名称->setText(rows.readText(QStringLiteral("NTitle")));
     m_page.编辑框_关键字->setText(rows.readText(QStringLiteral("NKey")));
-    m_loadedBody = rows.readText(QStringLiteral("NText"));
+    m_targetTime = rows.readText(QStringLiteral("NTime"));
+    const QString body = rows.readText(QStringLiteral("NText"));
+    setBody(body, lineBreakOf(body));
+}
+
+// The body as stored (or as a save would store it), which a save leaves
+// byte for byte as it is while the user does not change it.
+void EditSession::setBody(const QString& body, const QString& lineBreak) {
+    m_loadedBody = body;
     m_page.超级编辑框->setPlainText(m_loadedBody);
     m_loadedBodyShown = m_page.超级编辑框->document()->toRawText();
-    m_lineBreak = lineBreakOf(m_loadedBody);
+    m_lineBreak = lineBreak;
+}
+
+void EditSession::setSaveCaption() {
+    switch (m_mode) {
+    case EditMode::AddDocument:
+        m_page.按钮_添加->setText(QStringLiteral("添加文档"));
+        break;
+    case EditMode::AddDirectory:
+        m_page.按钮_添加->setText(QStringLiteral("添加目录"));
+        break;
+    default:
+        m_page.按钮_添加->setText(QStringLiteral("完成修改"));
+        break;
+    }
+}
+
+void EditSession::showEditPage() {
+    m_page.选择夹_中->setCurrentIndex(codePage);
+    m_page.选择夹_右->setCurrentIndex(editPage);
+    // Typing starts with the name, without reaching for the mouse.
+    m_page.编辑框_文档名称->setFocus(Qt::OtherFocusReason);
+    emit sessionStarted();
 }
 
 void EditSession::saveEditSession() {
@@ -177,9 +248,11 @@ void EditSession::saveEditSession() {
 }
 
 void EditSession::abandonEdit() {
-    if (m_prompts.askYesNo(QStringLiteral("是否真的要放弃当前编辑？"), QStringLiteral("确认"),
-                           Prompts::Icon::Question))
-        m_page.选择夹_右->setCurrentIndex(viewPage);
+    if (!m_prompts.askYesNo(QStringLiteral("是否真的要放弃当前编辑？"), QStringLiteral("确认"),
+                            Prompts::Icon::Question))
+        return;
+    m_page.选择夹_右->setCurrentIndex(viewPage);
+    emit sessionEnded();
 }
 
 // The title of the stored item, on the secondary record set; empty when
@@ -188,6 +261,17 @@ QString EditSession::storedTitle(const QString& id) const {
     RecordSet& rows = m_database.secondaryRecordSet;
     rows.open(selectItemById(id));
     return rows.recordCount() > 0 ? rows.readText(QStringLiteral("NTitle")) : QString();
+}
+
+// The creation time of the stored item, which tells it apart from a later
+// item given the same ID; no value when there is no such item (the top level
+// "0" included) or it cannot be read.
+std::optional<QString> EditSession::storedTime(const QString& id) const {
+    RecordSet& rows = m_database.secondaryRecordSet;
+    rows.open(selectItemById(id));
+    if (rows.recordCount() <= 0)
+        return std::nullopt;
+    return rows.readText(QStringLiteral("NTime"));
 }
 
 // The stored item's NFID as the decimal text of an ID; "0" when there is no
@@ -237,6 +321,7 @@ void EditSession::refreshCatalogue() {
 void EditSession::finishSave(const QString& message) {
     refreshCatalogue();
     m_page.选择夹_右->setCurrentIndex(viewPage);
+    emit sessionEnded();
     if (m_mode == EditMode::Modify)
         m_display.showItem(QString::number(m_itemId));
     m_status.showStatus(message);

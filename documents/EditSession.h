@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class Prompts;
 class QLineEdit;
@@ -45,6 +46,25 @@ struct EditPage {
     QPushButton* 按钮_返回 = nullptr;    // abandons
 };
 
+// What a running edit session needs to be taken up again later, in another
+// process: its mode and target as they were, the creation time of the target
+// item (so that an ID given again to another item since is not mistaken for
+// it; empty for the top level), the parent text shown in 编辑框_隶属, and the
+// texts as a save would store them now, with the line break that further
+// edits of the body write.
+struct EditSnapshot {
+    EditMode mode = EditMode::None;
+    QString targetId;
+    QString targetTime;
+    QString parentText;
+    QString name;
+    QString summary;
+    QString body;
+    QString lineBreak;
+
+    bool operator==(const EditSnapshot&) const = default;
+};
+
 // The edit page's session: what the page is doing (adding a document or a
 // directory, or modifying an item), which item the result belongs to, and
 // which part of the catalogue tree a successful save refreshes. Editing is
@@ -81,6 +101,15 @@ public:
     // The click of 按钮_返回.
     void abandonEdit();
 
+    // The running session as it stands.
+    EditSnapshot snapshot() const;
+    // Starts a session from a snapshot of an earlier one and shows the edit
+    // page, ready to save those texts. When the target item is gone (or its
+    // ID names another item by now), the texts are offered as a new item at
+    // the top level instead, with a message: they are never written into
+    // some other item, nor below a parent that no longer exists.
+    void resumeEditSession(const EditSnapshot& earlier);
+
     EditMode mode() const { return m_mode; }
     // Adding: the new item's parent ID, "0" for the top level; modifying: the
     // ID of the item being modified.
@@ -90,8 +119,20 @@ public:
     // whole catalogue.
     int refreshTarget() const { return m_refreshTarget; }
 
+signals:
+    // A session began (started or resumed) and the edit page is shown.
+    void sessionStarted();
+    // The user changed a text of the running session.
+    void textsEdited();
+    // The session ended by a successful save or a confirmed 返回.
+    void sessionEnded();
+
 private:
     QString storedTitle(const QString& id) const;
+    std::optional<QString> storedTime(const QString& id) const;
+    void setSaveCaption();
+    void setBody(const QString& body, const QString& lineBreak);
+    void showEditPage();
     QString storedParentId(const QString& id) const;
     QString bodyText() const;
     bool modifiedItemExists();
@@ -107,6 +148,7 @@ private:
 
     EditMode m_mode = EditMode::None;
     QString m_targetId;
+    QString m_targetTime;
     int m_itemId = 0;
     int m_refreshTarget = 0;
     // The value of the refreshTarget item when the session started: when the

@@ -2,6 +2,7 @@
 
 #include "interfaces/DataDirectory.h"
 #include "store/FileKind.h"
+#include "store/KnowledgeBase.h"
 #include "store/sql/SqliteDatabase.h"
 
 #include <QCryptographicHash>
@@ -70,20 +71,6 @@ private:
     const BackupStopRequest& m_request;
     bool m_stopped = false;
 };
-
-// The knowledge base's name in its backups' names: its file name without
-// the extension, then 8 hex digits of a hash of its canonical path, so that
-// knowledge bases of one name in different folders (and only they) keep
-// rotations of their own, and a link to a file shares the file's.
-QString backupName(const QString& path) {
-    const QFileInfo info(path);
-    QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = info.absoluteFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256);
-    return info.completeBaseName() + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(8));
-}
 
 QString backupFileName(const QString& name, QDate day) {
     return name + QLatin1Char('-') + day.toString(dateFormat) + compressedSuffix;
@@ -503,7 +490,7 @@ QString backupFolder(const QString& runDirectory) {
 }
 
 QString backupFilePath(const QString& path, const QString& runDirectory, QDate day) {
-    return backupFolder(runDirectory) + QLatin1Char('/') + backupFileName(backupName(path), day);
+    return backupFolder(runDirectory) + QLatin1Char('/') + backupFileName(storageKeyOf(path), day);
 }
 
 QString backUpKnowledgeBase(const QString& path, const QString& runDirectory, QDate today,
@@ -512,7 +499,7 @@ QString backUpKnowledgeBase(const QString& path, const QString& runDirectory, QD
     if (!QDir().mkpath(folderPath) || !QFileInfo(folderPath).isDir())
         return QStringLiteral("无法创建备份文件夹【%1】").arg(folderPath);
     QDir folder(folderPath);
-    const QString name = backupName(path);
+    const QString name = storageKeyOf(path);
     const QString target = folder.filePath(backupFileName(name, today));
     if (QFileInfo(target).isFile())
         return QString();
@@ -595,7 +582,7 @@ QString backUpKnowledgeBase(const QString& path, const QString& runDirectory, QD
 }
 
 QList<BackupCopy> backupsOfKnowledgeBase(const QString& path, const QString& runDirectory) {
-    const QString name = backupName(path);
+    const QString name = storageKeyOf(path);
     QList<BackupCopy> copies;
     const QDir folder(backupFolder(runDirectory));
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {

@@ -6,6 +6,7 @@
 #include "store/sql/SqlFailure.h"
 #include "store/sql/SqliteDatabase.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,6 +54,19 @@ bool writeNewFile(const QString& path, const QByteArray& bytes) {
 
 QString fileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString canonicalPathOf(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString storageKeyOf(const QString& path) {
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(canonicalPathOf(path)),
+                                                     QCryptographicHash::Sha256);
+    return QFileInfo(path).completeBaseName() + QLatin1Char('-') +
+           QString::fromLatin1(hash.toHex().left(8));
 }
 
 OpenOutcome openKnowledgeBase(DatabaseObjects& database, const QString& path,

@@ -12,6 +12,17 @@ struct DatabaseObjects;
 // "/", or the whole path when it has none.
 QString fileNameOf(const QString& path);
 
+// The file's canonical path (links resolved), its absolute path while it
+// does not exist.
+QString canonicalPathOf(const QString& path);
+
+// The knowledge base's name in the names of the files kept for it in the
+// data directory (backups, drafts): its file name without the extension,
+// then 8 hex digits of a hash of its canonical path, so that knowledge bases
+// of one name in different folders (and only they) keep files of their own,
+// and a link to a file shares the file's.
+QString storageKeyOf(const QString& path);
+
 // What an attempt to open a knowledge base file came to.
 struct OpenOutcome {
     enum class Kind {
