@@ -36,6 +36,7 @@ public:
     std::optional<qsizetype> chooseBackup(const QList<BackupListing>&) override {
         return std::nullopt;
     }
+    bool setUpPrinter(QPrinter&) override { return false; }
 };
 
 bool waitFor(const std::function<bool()>& condition) {
