@@ -220,20 +220,26 @@ void EditSession::saveEditSession() {
     m_status.showStatus(QStringLiteral("正在保存，请稍候..."));
     const QString summary = m_page.编辑框_关键字->text();
     const QString body = bodyText();
+    const bool adding = m_mode == EditMode::AddDocument || m_mode == EditMode::AddDirectory;
+    // A directory deleted while its new item was being written would leave
+    // the item where no one can reach it: it goes to the top level instead.
+    const QString placeNote = adding && !directoryStillThere()
+                                  ? QStringLiteral("（上级目录已不存在，已添加到顶层）")
+                                  : QString();
     switch (m_mode) {
     case EditMode::AddDocument:
         if (!addDocument(m_database, m_targetId, name, summary, body)) {
             m_status.showStatus(QStringLiteral("添加文档失败！请检查数据库连接"));
             return;
         }
-        finishSave(QStringLiteral("文档已成功添加"));
+        finishSave(QStringLiteral("文档已成功添加") + placeNote);
         break;
     case EditMode::AddDirectory:
         if (!addDirectory(m_database, m_targetId, name, summary, body)) {
             m_status.showStatus(QStringLiteral("添加目录失败！请检查数据库连接"));
             return;
         }
-        finishSave(QStringLiteral("目录已成功添加"));
+        finishSave(QStringLiteral("目录已成功添加") + placeNote);
         break;
     default:
         if (!modifiedItemExists())
@@ -297,6 +303,17 @@ QString EditSession::bodyText() const {
 // The updates of a modification succeed also when no row has the ID, which
 // would report an item deleted meanwhile (or the ID -1 of the result list's
 // no-result entry) as modified and lose the texts. The session stays instead.
+// True when the directory the session adds to is still the one it was: the
+// top level always is. When it is not, the session adds to the top level.
+bool EditSession::directoryStillThere() {
+    if (m_targetId == u"0" || storedTime(m_targetId) == std::optional<QString>(m_targetTime))
+        return true;
+    m_targetId = QStringLiteral("0");
+    m_targetTime.clear();
+    m_refreshTarget = -1;
+    return false;
+}
+
 bool EditSession::modifiedItemExists() {
     RecordSet& rows = m_database.secondaryRecordSet;
     rows.open(selectItemById(m_targetId));

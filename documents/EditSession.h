@@ -135,6 +135,7 @@ private:
     void showEditPage();
     QString storedParentId(const QString& id) const;
     QString bodyText() const;
+    bool directoryStillThere();
     bool modifiedItemExists();
     void refreshCatalogue();
     void finishSave(const QString& message);

@@ -2,11 +2,11 @@
 #include "tests/app/support/WindowTest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -162,6 +162,31 @@ private slots:
             if (!opening->isExpanded())
                 m_window->toggleItem(opening->text(0));
         QVERIFY(m_window->childTexts(m_window->treeItem(directory)).contains(u"新加的文档"_s));
+    }
+
+    // A directory deleted while a new item for it is written: the item goes
+    // to the top level, where it can be reached, and the message says so.
+    void addToADirectoryDeletedMeanwhile() {
+        m_window->openKnowledgeBase(m_file->path());
+        m_window->toggleItem(u"目录甲"_s);
+        m_window->clickItem(u"子目录丙"_s, Qt::RightButton);
+        m_window->chooseFromContextMenu(m_window->menus().contextMenu.addDocument);
+        QVERIFY(editing());
+        WindowDriver::typeText(controls().nameBox, u"写给子目录的文档"_s);
+
+        m_shell->prompts().answerYesNo(true);
+        m_window->clickItem(u"子目录丙"_s, Qt::RightButton);
+        m_window->chooseFromContextMenu(m_window->menus().contextMenu.deleteItem);
+        QVERIFY(!m_file->row(m_directoryC));
+        QVERIFY(editing());
+
+        WindowDriver::click(controls().addButton);
+        QCOMPARE(m_window->message(), u"文档已成功添加（上级目录已不存在，已添加到顶层）"_s);
+        const auto row = m_file->row(m_file->ids().first());
+        QVERIFY(row);
+        QCOMPARE(row->title, u"写给子目录的文档"_s);
+        QCOMPARE(row->parentId, u"0"_s);
+        QVERIFY(m_window->childTexts().contains(u"写给子目录的文档"_s));
     }
 
     // 编辑 on a document loads its texts; the save writes the changed ones,
