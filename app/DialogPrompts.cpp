@@ -1,6 +1,8 @@
 #include "app/DialogPrompts.h"
 
 #include "app/BackupDialog.h"
+#include "app/TrashDialog.h"
+#include "app/VersionsDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -41,6 +43,21 @@ std::optional<QColor> DialogPrompts::chooseColour(const QColor& initial) {
 
 std::optional<qsizetype> DialogPrompts::chooseBackup(const QList<BackupListing>& backups) {
     BackupDialog dialog(backups, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
+std::optional<TrashChoice> DialogPrompts::chooseInTrash(const QList<TrashListing>& deletions) {
+    TrashDialog dialog(deletions, QApplication::activeWindow());
+    dialog.exec();
+    return dialog.choice();
+}
+
+std::optional<qsizetype>
+DialogPrompts::chooseVersion(const QList<VersionListing>& versions,
+                             const std::function<void(qsizetype, HtmlView&)>& showVersion) {
+    VersionsDialog dialog(versions, showVersion, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.chosen();

@@ -13,4 +13,8 @@ public:
                        const QString& startDirectory) override;
     std::optional<QColor> chooseColour(const QColor& initial) override;
     std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) override;
+    std::optional<TrashChoice> chooseInTrash(const QList<TrashListing>& deletions) override;
+    std::optional<qsizetype>
+    chooseVersion(const QList<VersionListing>& versions,
+                  const std::function<void(qsizetype, HtmlView&)>& showVersion) override;
 };
