@@ -1,20 +1,12 @@
 #include "app/BackupDialog.h"
 
+#include "app/NamedControl.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class Control> Control* named(Control* control, const QString& name) {
-    control->setObjectName(name);
-    control->setAccessibleName(name);
-    return control;
-}
-
-} // namespace
 
 BackupDialog::BackupDialog(const QList<BackupListing>& backups, QWidget* parent) : QDialog(parent) {
     named<QDialog>(this, QStringLiteral("备份"));

@@ -1,6 +1,8 @@
 #include "app/DialogPrompts.h"
 
 #include "app/BackupDialog.h"
+#include "app/TrashDialog.h"
+#include "app/VersionsDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -51,4 +53,19 @@ bool DialogPrompts::setUpPrinter(QPrinter& printer) {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("打印当前文档"));
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<TrashChoice> DialogPrompts::chooseInTrash(const QList<TrashListing>& deletions) {
+    TrashDialog dialog(deletions, QApplication::activeWindow());
+    dialog.exec();
+    return dialog.choice();
+}
+
+std::optional<qsizetype>
+DialogPrompts::chooseVersion(const QList<VersionListing>& versions,
+                             const std::function<void(qsizetype, HtmlView&)>& showVersion) {
+    VersionsDialog dialog(versions, showVersion, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
 }

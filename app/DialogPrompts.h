@@ -14,4 +14,8 @@ public:
     std::optional<QColor> chooseColour(const QColor& initial) override;
     std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) override;
     bool setUpPrinter(QPrinter& printer) override;
+    std::optional<TrashChoice> chooseInTrash(const QList<TrashListing>& deletions) override;
+    std::optional<qsizetype>
+    chooseVersion(const QList<VersionListing>& versions,
+                  const std::function<void(qsizetype, HtmlView&)>& showVersion) override;
 };

@@ -6,9 +6,11 @@
 #include "interfaces/Refusals.h"
 #include "interfaces/StatusView.h"
 #include "store/Backup.h"
+#include "store/Keeping.h"
 #include "store/Statements.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 
 namespace {
@@ -152,6 +154,11 @@ OpenOutcome KnowledgeBaseLife::openAndTell(const QString& path) {
     const BusyScope busy(m_status);
     const OpenOutcome outcome = openKnowledgeBase(m_context.database(), path, m_status);
     m_openPath = outcome.isOpen() ? path : QString();
+    // Deleted items go for good once they have been in the trash long enough.
+    if (outcome.isOpen())
+        KeptChanges(m_context.database().connection)
+            .purgeBefore(
+                QDateTime::currentDateTime().addDays(-KeptChanges::trashDays).toMSecsSinceEpoch());
     emit knowledgeBaseChanged(outcome);
     // A damaged file is the one failed open worth telling the user about: it
     // will not open however often it is tried.

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
+#include "app/KeptChangesCommands.h"
 #include "app/Pictures.h"
 #include "app/WindowComponents.h"
 #include "app/WindowLayout.h"
@@ -173,6 +174,11 @@ void MainWindow::createMenus() {
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     m.addDocument = edit->addAction(QStringLiteral("添加文档"));
     m.addDirectory = edit->addAction(QStringLiteral("添加目录"));
+    edit->addSeparator();
+    m.trash = edit->addAction(QStringLiteral("回收站..."));
+    m.trash->setObjectName(m.trash->text());
+    m.versions = edit->addAction(QStringLiteral("历史版本..."));
+    m.versions->setObjectName(m.versions->text());
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     m.staysOnTop = window->addAction(QStringLiteral("窗口置顶"));
@@ -317,6 +323,10 @@ void MainWindow::connectMenus() {
     connect(m_menus.restoreBackup, &QAction::triggered, this, &MainWindow::onRestoreBackup);
     connect(m_menus.printDocument, &QAction::triggered, this,
             [this] { m_components->documentView().printShownDocument(m_prompts, *this); });
+    connect(m_menus.trash, &QAction::triggered, this,
+            [this] { m_keptChanges->openTrash(isEditing()); });
+    connect(m_menus.versions, &QAction::triggered, this,
+            [this] { m_keptChanges->openVersions(isEditing()); });
     connect(m_menus.staysOnTop, &QAction::triggered, this, &MainWindow::onStaysOnTop);
     connect(m_menus.aboutProgram, &QAction::triggered, this, &MainWindow::onAboutProgram);
     connect(m_menus.aboutMaker, &QAction::triggered, this, &MainWindow::onAboutMaker);
@@ -390,6 +400,9 @@ void MainWindow::onCreated() {
     m_components = std::make_unique<WindowComponents>(m_controls, m_menus, m_context, m_prompts,
                                                       *this, m_urlOpener);
     m_components->documentView().showHtml(*m_controls.viewBrowser, welcomePage());
+    m_keptChanges = std::make_unique<KeptChangesCommands>(m_context.database(), m_prompts, *this,
+                                                          m_components->catalogue(),
+                                                          m_components->documentView());
     restorePlacement(*this, m_context.settings());
     if (m_context.settings().readFlag(staysOnTopKey)) {
         m_menus.staysOnTop->setChecked(true);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ApplicationContext;
+class KeptChangesCommands;
 class Prompts;
 class TreeBox;
 class WindowComponents;
@@ -73,6 +74,7 @@ private:
     DesktopUrlOpener m_urlOpener;
     KnowledgeBaseLife m_life;
     std::unique_ptr<WindowComponents> m_components;
+    std::unique_ptr<KeptChangesCommands> m_keptChanges;
     bool m_activated = false;
     QString m_givenKnowledgeBase;
 };

@@ -30,6 +30,9 @@ public:
     // Saves a new document under parentId with the next free ID.
     virtual bool addDocument(int parentId, const SampleItem& item) = 0;
     virtual bool updateText(int id, const QString& body) = 0;
+    // Saves a modification of name, summary and body at once.
+    virtual bool modifyItem(int id, const QString& title, const QString& summary,
+                            const QString& body) = 0;
     virtual bool deleteItem(int id) = 0;
     // Finds the rows whose NTitle+NKey+NText holds the keyword, in any
     // letter case, and reads NTitle, ID, NKey and NText of each.

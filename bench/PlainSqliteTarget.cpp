@@ -63,6 +63,7 @@ struct PlainSqliteTarget::Statements {
           insertDirectory(db, "INSERT INTO NKTB (ID,NFID,NTitle,NKey,NText,NTime,NType) "
                               "VALUES (?,?,?,?,?,?,0)"),
           updateText(db, "UPDATE NKTB SET NText=? WHERE ID=?"),
+          modifyItem(db, "UPDATE NKTB SET NTitle=?, NKey=?, NText=? WHERE ID=?"),
           deleteItem(db, "DELETE FROM NKTB WHERE ID=?"),
           search(db, "SELECT NTitle, ID, NKey, NText FROM NKTB WHERE NTitle||NKey||NText LIKE ?"),
           everyText(db, "SELECT NTitle, NKey, NText FROM NKTB") {}
@@ -70,14 +71,14 @@ struct PlainSqliteTarget::Statements {
     bool isValid() const {
         for (const Prepared* statement :
              {&topLevel, &children, &childCount, &childDirectoryCount, &highestId, &insertDocument,
-              &insertDirectory, &updateText, &deleteItem, &search, &everyText})
+              &insertDirectory, &updateText, &modifyItem, &deleteItem, &search, &everyText})
             if (!statement->isValid())
                 return false;
         return true;
     }
 
     Prepared topLevel, children, childCount, childDirectoryCount, highestId, insertDocument,
-        insertDirectory, updateText, deleteItem, search, everyText;
+        insertDirectory, updateText, modifyItem, deleteItem, search, everyText;
 };
 
 PlainSqliteTarget::PlainSqliteTarget() = default;
@@ -209,6 +210,16 @@ bool PlainSqliteTarget::updateText(int id, const QString& body) {
     sqlite3_stmt* update = m_statements->updateText.get();
     bindText(update, 1, body);
     sqlite3_bind_int(update, 2, id);
+    return step(update);
+}
+
+bool PlainSqliteTarget::modifyItem(int id, const QString& title, const QString& summary,
+                                   const QString& body) {
+    sqlite3_stmt* update = m_statements->modifyItem.get();
+    bindText(update, 1, title);
+    bindText(update, 2, summary);
+    bindText(update, 3, body);
+    sqlite3_bind_int(update, 4, id);
     return step(update);
 }
 

@@ -94,6 +94,11 @@ bool ProgramTarget::updateText(int id, const QString& body) {
     return m_database.connection.execute(::updateText(QString::number(id), body));
 }
 
+bool ProgramTarget::modifyItem(int id, const QString& title, const QString& summary,
+                               const QString& body) {
+    return ::modifyItem(m_database, QString::number(id), title, summary, body);
+}
+
 bool ProgramTarget::deleteItem(int id) {
     return m_database.connection.execute(::deleteItem(QString::number(id)));
 }

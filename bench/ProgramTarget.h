@@ -16,6 +16,8 @@ public:
     qint64 loadChildren(int parentId) override;
     bool addDocument(int parentId, const SampleItem& item) override;
     bool updateText(int id, const QString& body) override;
+    bool modifyItem(int id, const QString& title, const QString& summary,
+                    const QString& body) override;
     bool deleteItem(int id) override;
     qint64 search(const QString& keyword) override;
     QString errorText() const override;

@@ -117,6 +117,7 @@ std::vector<Operation> operationsFor(const SampleTree& tree) {
     const std::vector<QString> bodies = {tree.bodyFor(document.id, 1),
                                          tree.bodyFor(document.id, 2)};
     auto turns = std::make_shared<std::map<const BenchTarget*, int>>();
+    auto deletions = std::make_shared<std::map<const BenchTarget*, int>>();
     const SampleItem newDocument = tree.item(tree.itemCount() - 1);
     const int itemCount = tree.itemCount();
     const int bigDirectoryId = tree.bigDirectoryId();
@@ -152,8 +153,31 @@ std::vector<Operation> operationsFor(const SampleTree& tree) {
              },
          .undo = [document](BenchTarget& target,
                             int) { target.updateText(document.id, document.body); }},
+        // The program keeps the earlier texts as a version in the same
+        // transaction; plain SQLite only updates.
+        {.name = QStringLiteral("save a modification, version kept (%1-character body)")
+                     .arg(bodies[0].size()),
+         .run =
+             [document, bodies, turns](BenchTarget& target) {
+                 const int turn = (*turns)[&target]++;
+                 return qint64(target.modifyItem(document.id,
+                                                 document.title + QString::number(turn % 2),
+                                                 document.summary, bodies[turn % 2]));
+             },
+         .undo =
+             [document](BenchTarget& target, int) {
+                 target.modifyItem(document.id, document.title, document.summary, document.body);
+             }},
         search(SampleTree::chineseKeyword()),
         search(SampleTree::asciiKeyword()),
+        // Last, since nothing puts the documents back: each run deletes the
+        // next document of the big directory (at most 201 of its 400 or
+        // more), which the program keeps in the trash.
+        {.name = QStringLiteral("delete a document, kept in the trash"),
+         .run =
+             [firstChild = tree.bigDirectoryFirstChildId(), deletions](BenchTarget& target) {
+                 return qint64(target.deleteItem(firstChild + (*deletions)[&target]++));
+             }},
     };
 }
 

@@ -3,14 +3,38 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class HtmlView;
 class QPrinter;
 
 // One backup as the 备份 dialog lists it.
 struct BackupListing {
     QString date;
     QString time;
+    QString size;
+};
+
+// One deletion as the 回收站 dialog lists it.
+struct TrashListing {
+    QString title;
+    QString formerPlace;
+    QString deleted;   // the time of the deletion
+    QString documents; // how many documents went with it
+};
+
+// What was chosen in the 回收站 dialog: 恢复 or 彻底删除 of the deletion at index.
+struct TrashChoice {
+    enum class Action { Restore, Purge };
+    Action action;
+    qsizetype index;
+};
+
+// One version as the 历史版本 dialog lists it.
+struct VersionListing {
+    QString time;
+    QString name;
     QString size;
 };
 
@@ -39,4 +63,14 @@ public:
     // The print dialog over printer (a printer, or a PDF file to write);
     // true when the user chose to print.
     virtual bool setUpPrinter(QPrinter& printer) = 0;
+    // The 回收站 dialog over the deletions, newest first: what was chosen,
+    // or no value when closed.
+    virtual std::optional<TrashChoice> chooseInTrash(const QList<TrashListing>& deletions) = 0;
+    // The 历史版本 dialog over an item's versions, newest first; showVersion
+    // shows the version at an index in the dialog's view 版本预览 when it is
+    // chosen there. The index of the one chosen for 恢复此版本, or no value
+    // when closed.
+    virtual std::optional<qsizetype>
+    chooseVersion(const QList<VersionListing>& versions,
+                  const std::function<void(qsizetype, HtmlView&)>& showVersion) = 0;
 };

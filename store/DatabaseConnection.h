@@ -67,5 +67,6 @@ public:
 
 private:
     friend class RecordSet;
+    friend class KeptChanges;
     std::unique_ptr<Impl> d;
 };

@@ -1,9 +1,11 @@
 #include "store/sql/Engine.h"
 
 #include "resources/EmptyDatabaseImage.h"
+#include "store/sql/Keeping.h"
 #include "store/sql/Parser.h"
 #include "store/sql/SqlFailure.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -19,6 +21,10 @@ const QByteArray savepoint = "lanjian_transaction";
 Engine::Engine(const QString& file, qsizetype cachedShapes)
     : m_database(SqliteDatabase::open(file)), m_statementCache(cachedShapes) {
     try {
+        if (const int registered =
+                keeping::registerChangeTimeFunction(m_database->handle(), &m_changeTime);
+            registered != 0)
+            m_database->fail(registered);
         loadCatalogue();
         m_ownFile = m_database->applicationId() == knowledgeBaseApplicationId;
     } catch (const SqlFailure& failure) {
@@ -59,8 +65,16 @@ void Engine::prepareWrite() {
     if (m_database->schemaVersion() != m_catalogue.schemaVersion())
         loadCatalogue();
     checkWritable();
-    if (m_ownFile && m_catalogue.needsUpkeep())
+    if (!m_ownFile)
+        return;
+    if (m_catalogue.needsUpkeep())
         m_catalogue.upkeep(*m_database);
+    // The triggers live in the connection, not the file: made again whenever
+    // the catalogue changed (a rollback may have taken them with it).
+    if (m_keepingGeneration != m_catalogue.generation()) {
+        keeping::installTriggers(*m_database, m_catalogue);
+        m_keepingGeneration = m_catalogue.generation();
+    }
 }
 
 void Engine::execute(const QString& statement) {
@@ -75,9 +89,7 @@ void Engine::execute(const QString& statement) {
         return;
     }
     checkWritable();
-    auto change = [&] {
-        ++m_readView;
-        prepareWrite();
+    runWrite([&] {
         // A Create Table is never cached, so it has been parsed.
         if (const auto* create = text.parsed ? std::get_if<CreateTable>(&*text.parsed) : nullptr) {
             m_catalogue.createTable(*m_database, *create, statement);
@@ -85,6 +97,20 @@ void Engine::execute(const QString& statement) {
         }
         const SqliteStatement translated = translateChange(text);
         m_database->run(translated.sql, translated.parameters);
+    });
+}
+
+void Engine::write(const std::function<void(SqliteDatabase&)>& work) {
+    checkTransactionAlive();
+    checkWritable();
+    runWrite([&] { work(*m_database); });
+}
+
+void Engine::runWrite(const std::function<void()>& work) {
+    auto change = [&] {
+        ++m_readView;
+        prepareWrite();
+        work();
     };
     if (m_transactionDepth > 0) {
         change();
@@ -230,6 +256,8 @@ void Engine::begin() {
     const QByteArray start =
         m_foreignTriggers || isDamaged() ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE";
     m_database->run(m_transactionDepth == 0 ? start : "SAVEPOINT " + savepoint);
+    if (m_transactionDepth == 0)
+        m_changeTime = std::max(QDateTime::currentMSecsSinceEpoch(), m_changeTime + 1);
     ++m_transactionDepth;
 }
 

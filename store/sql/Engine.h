@@ -8,6 +8,7 @@
 #include "store/sql/Translator.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,6 +79,15 @@ public:
     void beginReading();
     void endReading();
 
+    // Deleted rows and earlier texts of the item table are kept (sql/Keeping.h):
+    // in a file the engine made that it may write.
+    bool keepsChanges() const { return m_ownFile && !m_foreignTriggers && !isDamaged(); }
+    // The file's SQLite connection, for reading what is kept.
+    SqliteDatabase& database() { return *m_database; }
+    // Runs work on the SQLite connection as one write of the engine: in a
+    // transaction of its own (or the one open), prepared like every write.
+    void write(const std::function<void(SqliteDatabase&)>& work);
+
 private:
     // SQLite rolls a whole transaction back on some failures; the statements
     // that follow must not then run on their own.
@@ -93,6 +103,9 @@ private:
     // that another process changed, refuses to write beside foreign
     // triggers, and in a file the engine made adds what it keeps there.
     void prepareWrite();
+    // Runs work as a write: inside the open transaction, or in one of its
+    // own that it commits, or rolls back when work throws.
+    void runWrite(const std::function<void()>& work);
     std::vector<qint64> collect(Query query);
     // A statement text on its way to SQLite: it is parsed only when the
     // cache has no translation for its shape.
@@ -121,6 +134,10 @@ private:
     int m_transactionDepth = 0;
     int m_readingDepth = 0;
     quint64 m_readView = 1;
+    // The time of the current outermost transaction in milliseconds since
+    // the epoch, strictly increasing from one transaction to the next.
+    qint64 m_changeTime = 0;
+    quint64 m_keepingGeneration = 0; // the catalogue's, when the triggers were made
 };
 
 } // namespace sql

@@ -1,5 +1,6 @@
 #include "store/sql/TableCatalogue.h"
 
+#include "store/sql/Keeping.h"
 #include "store/sql/Parser.h"
 #include "store/sql/SqlFailure.h"
 #include "store/sql/SqliteDatabase.h"
@@ -292,13 +293,20 @@ void TableCatalogue::load(SqliteDatabase& database) {
     m_tables = std::move(tables);
     m_missingIndexes = std::move(missingIndexes);
     m_oldCounterTriggers = std::move(oldCounterTriggers);
+    m_missingKeepingTables = !keeping::hasTables(existing);
     m_foreignTriggers = foreignTriggers;
     m_schemaVersion = version;
     ++m_generation;
 }
 
 bool TableCatalogue::needsUpkeep() const {
-    return !m_missingIndexes.empty() || !m_oldCounterTriggers.isEmpty();
+    return !m_missingIndexes.empty() || !m_oldCounterTriggers.isEmpty() || keepingTablesNeeded();
+}
+
+// Made once the item table whose changes they keep is there.
+bool TableCatalogue::keepingTablesNeeded() const {
+    return m_missingKeepingTables &&
+           std::any_of(m_tables.begin(), m_tables.end(), keeping::isKeptTable);
 }
 
 void TableCatalogue::upkeep(SqliteDatabase& database) {
@@ -307,8 +315,11 @@ void TableCatalogue::upkeep(SqliteDatabase& database) {
             database.run("DROP TRIGGER IF EXISTS " + quotedSqlName(trigger));
         for (const auto& [table, column] : m_missingIndexes)
             database.run(createIndex(table, column));
+        if (keepingTablesNeeded())
+            keeping::createTables(database);
     });
     m_oldCounterTriggers.clear();
+    m_missingKeepingTables = m_missingKeepingTables && !keepingTablesNeeded();
     m_missingIndexes.clear();
     m_schemaVersion = database.schemaVersion();
     ++m_generation;

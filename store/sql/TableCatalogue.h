@@ -71,12 +71,12 @@ public:
     // upkeep and created table), so that what was worked out from it can
     // tell that it is out of date.
     quint64 generation() const { return m_generation; }
-    // In a file the engine made: an index of its own is missing, or a row
-    // counter trigger of an earlier version is still there.
+    // In a file the engine made: an index or a table of its own is missing,
+    // or a row counter trigger of an earlier version is still there.
     bool needsUpkeep() const;
-    // Adds the missing indexes and drops the old row counter triggers, all or
-    // nothing; for the first write to a file the engine made, inside its
-    // transaction. Throws SqlFailure.
+    // Adds the missing indexes and tables and drops the old row counter
+    // triggers, all or nothing; for the first write to a file the engine
+    // made, inside its transaction. Throws SqlFailure.
     void upkeep(SqliteDatabase& database);
     // Makes the table with its type checks and indexes, all or nothing, and
     // records text as its definition. Throws SqlFailure.
@@ -85,12 +85,17 @@ public:
     TableSize size(SqliteDatabase& database, const TableDefinition& table) const;
 
 private:
+    // The tables that keep the item table's changes are missing, and that
+    // table is there.
+    bool keepingTablesNeeded() const;
+
     std::vector<TableDefinition> m_tables;
     bool m_foreignTriggers = false;
     qint64 m_schemaVersion = 0;
     quint64 m_generation = 0;
     std::vector<std::pair<QString, QString>> m_missingIndexes; // table, column
     QStringList m_oldCounterTriggers;
+    bool m_missingKeepingTables = false;
 };
 
 // Names that belong to the engine (and to SQLite) and that no statement may use.

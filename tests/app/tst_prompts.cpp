@@ -1,5 +1,6 @@
 #include "app/DialogPrompts.h"
 #include "app/Program.h"
+#include "documents/HtmlView.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -142,6 +143,84 @@ private slots:
         const std::optional<qsizetype> chosen = m_prompts.chooseBackup(
             {{"2026-12-11", "09:30:00", "1.2 MB"}, {"2026-12-10", "18:05:41", "2.5 MB"}});
         QCOMPARE(chosen, answer < 0 ? std::nullopt : std::optional<qsizetype>(answer));
+    }
+
+    // 回收站 lists the deletions with the newest chosen; 恢复 and 彻底删除
+    // answer with the chosen one, 关闭 with nothing.
+    void trashDialog_data() {
+        QTest::addColumn<int>("row");        // chosen in the list; -1 leaves the first
+        QTest::addColumn<QString>("button"); // 恢复, 彻底删除 or 关闭
+        QTest::addColumn<int>("action");     // -1 for none
+        QTest::newRow("restore the newest") << -1 << "恢复" << int(TrashChoice::Action::Restore);
+        QTest::newRow("purge an older one") << 1 << "彻底删除" << int(TrashChoice::Action::Purge);
+        QTest::newRow("closed") << 1 << "关闭" << -1;
+    }
+    void trashDialog() {
+        QFETCH(int, row);
+        QFETCH(QString, button);
+        QFETCH(int, action);
+        whenDialogShows([row, button](QWidget* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("回收站"));
+            QCOMPARE(dialog->objectName(), QStringLiteral("回收站"));
+            QCOMPARE(dialog->accessibleName(), QStringLiteral("回收站"));
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("回收站列表"));
+            QVERIFY(list);
+            QCOMPARE(list->accessibleName(), QStringLiteral("回收站列表"));
+            QCOMPARE(list->topLevelItemCount(), 2);
+            QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("文档乙"));
+            QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("目录甲"));
+            QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("1"));
+            QCOMPARE(list->currentItem(), list->topLevelItem(0));
+            QCOMPARE(buttonTexts(dialog), QStringList({"关闭", "彻底删除", "恢复"}));
+            if (row >= 0)
+                list->setCurrentItem(list->topLevelItem(row));
+            auto* push = dialog->findChild<QPushButton*>(button);
+            QVERIFY(push);
+            QCOMPARE(push->accessibleName(), button);
+            push->click();
+        });
+        const std::optional<TrashChoice> choice =
+            m_prompts.chooseInTrash({{"目录丙", "顶层", "2026-12-11 09:30:00", "3"},
+                                     {"文档乙", "目录甲", "2026-12-10 18:05:41", "1"}});
+        QCOMPARE(choice.has_value(), action >= 0);
+        if (choice) {
+            QCOMPARE(int(choice->action), action);
+            QCOMPARE(choice->index, row < 0 ? 0 : row);
+        }
+    }
+
+    // 历史版本 shows the version chosen in 版本列表 in 版本预览, made only
+    // when chosen; 恢复此版本 answers the chosen one.
+    void versionsDialog() {
+        QList<qsizetype> shown;
+        const auto showVersion = [&shown](qsizetype index, HtmlView& view) {
+            shown << index;
+            QCOMPARE(view.objectName(), QStringLiteral("版本预览"));
+            QCOMPARE(view.accessibleName(), QStringLiteral("版本预览"));
+        };
+        whenDialogShows([&shown](QWidget* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("历史版本"));
+            QCOMPARE(dialog->objectName(), QStringLiteral("历史版本"));
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("版本列表"));
+            QVERIFY(list);
+            QCOMPARE(list->accessibleName(), QStringLiteral("版本列表"));
+            QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("旧名"));
+            QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("12 字"));
+            QCOMPARE(shown, QList<qsizetype>{0});
+            list->setCurrentItem(list->topLevelItem(2));
+            list->setCurrentItem(list->topLevelItem(1));
+            QCOMPARE(shown, (QList<qsizetype>{0, 2, 1}));
+            QCOMPARE(buttonTexts(dialog), QStringList({"关闭", "恢复此版本"}));
+            auto* push = dialog->findChild<QPushButton*>(QStringLiteral("恢复此版本"));
+            QVERIFY(push);
+            push->click();
+        });
+        const std::optional<qsizetype> chosen =
+            m_prompts.chooseVersion({{"2026-12-11 09:30:00", "新名", "20 字"},
+                                     {"2026-12-11 09:00:00", "旧名", "12 字"},
+                                     {"2026-12-10 18:05:41", "最早", "0 字"}},
+                                    showVersion);
+        QCOMPARE(chosen, std::optional<qsizetype>(1));
     }
 };
 

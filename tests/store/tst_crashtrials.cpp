@@ -4,6 +4,7 @@
 
 #include "store/DatabaseObjects.h"
 #include "store/Statements.h"
+#include "support/RawConnection.h"
 #include "support/StoreFiles.h"
 #include "tests/support/TestKnowledgeBases.h"
 #include "worker/SaveLog.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -152,6 +154,76 @@ private:
     std::map<QString, SavedContent> m_uncertainAdds;
 };
 
+// The texts a worker's save of that title wrote together; empty when the
+// title is no worker's.
+std::optional<SavedContent> contentOfTitle(const QString& title) {
+    const qsizetype dash = title.lastIndexOf(u'-');
+    if (!title.startsWith(u'【') || !title.endsWith(u'】') || dash < 0)
+        return std::nullopt;
+    return savedContent(title.mid(1, dash - 1), title.mid(dash + 1).chopped(1).toLongLong());
+}
+
+// Where what the file keeps of deletions and modifications does not match
+// its rows; empty when it does. Every row ever added is either live or in
+// the trash, never both and never neither (rowids only grow); every kept
+// text is one that a save wrote whole; the newest version of an item is
+// never its current text (each worker save writes new texts); an item
+// whose title a modification wrote has a version; kept versions belong to
+// a live item or to a deletion in the trash.
+QString keptMismatch(const QString& path, const std::set<QString>& modifiedTitles) {
+    RawConnection raw(path);
+    const QStringList live = raw.column("SELECT lanjian_row FROM NKTB");
+    const QStringList trashed = raw.column("SELECT former_row FROM lanjian_trash");
+    const QStringList sequence = raw.column("SELECT seq FROM sqlite_sequence WHERE name = 'NKTB'");
+    std::set<qint64> rows;
+    for (const QString& row : live + trashed)
+        if (!rows.insert(row.toLongLong()).second)
+            return QStringLiteral("row %1 both live and in the trash").arg(row);
+    const qint64 added = sequence.isEmpty() ? 0 : sequence.first().toLongLong();
+    if (qint64(rows.size()) != added || (added > 0 && *rows.rbegin() != added))
+        return QStringLiteral("%1 rows added, %2 live or in the trash").arg(added).arg(rows.size());
+
+    for (const char* table : {"lanjian_trash", "lanjian_versions"}) {
+        const QStringList titles = raw.column(QByteArray("SELECT NTitle FROM ") + table);
+        const QStringList keys = raw.column(QByteArray("SELECT NKey FROM ") + table);
+        const QStringList texts = raw.column(QByteArray("SELECT NText FROM ") + table);
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            const std::optional<SavedContent> content = contentOfTitle(titles[i]);
+            if (!content || keys[i] != content->summary || texts[i] != content->body)
+                return QStringLiteral("%1 holds a half-kept %2")
+                    .arg(QLatin1String(table), titles[i]);
+        }
+    }
+    const QStringList stale = raw.column(
+        "SELECT v.NTitle FROM lanjian_versions v JOIN NKTB n ON n.ID = v.item WHERE v.deletion "
+        "IS NULL AND v.NTitle = n.NTitle AND v.time = (SELECT max(time) FROM lanjian_versions "
+        "WHERE item = v.item AND deletion IS NULL)");
+    if (!stale.isEmpty())
+        return QStringLiteral("newest version is the current text: ") + stale.first();
+    const QStringList withoutVersion = raw.column(
+        "SELECT NTitle FROM NKTB n WHERE NOT EXISTS (SELECT 1 FROM lanjian_versions WHERE item "
+        "= n.ID AND deletion IS NULL)");
+    for (const QString& title : withoutVersion)
+        if (modifiedTitles.count(title))
+            return QStringLiteral("modified item without version: ") + title;
+    const QStringList orphans = raw.column(
+        "SELECT item FROM lanjian_versions WHERE (deletion IS NULL AND item NOT IN (SELECT ID "
+        "FROM NKTB)) OR (deletion IS NOT NULL AND deletion NOT IN (SELECT deletion FROM "
+        "lanjian_trash))");
+    if (!orphans.isEmpty())
+        return QStringLiteral("versions of item %1 belong to nothing").arg(orphans.first());
+    return QString();
+}
+
+// The titles that the log's modifications wrote.
+void collectModifiedTitles(const QString& tag, const QByteArray& log, std::set<QString>& titles) {
+    for (const QByteArray& line : log.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 5 && f[0] == "begin" && f[2] == "modify")
+            titles.insert(savedContent(tag, f[1].toLongLong()).title);
+    }
+}
+
 // The done lines of a log whose success field is ok.
 int savesReported(const QByteArray& log, const QByteArray& ok) {
     int count = 0;
@@ -208,12 +280,14 @@ void CrashTrialsTest::killedSavesLoseNothingReported() {
     const int trials = trialCount();
     int interruptedSaves = 0;
     int reportedSaves = 0;
+    std::set<QString> modifiedTitles;
     for (int trial = 0; trial < trials; ++trial) {
         // A fresh file now and then, so that a long run does not slow down
         // as the file grows.
         if (trial > 0 && trial % 50 == 0) {
             QVERIFY(QFile::remove(m_path));
             QVERIFY(createKnowledgeBaseFile(m_path));
+            modifiedTitles.clear();
         }
         ExpectedRows expected(readRows(m_path));
         QProcess* worker = startWorker("A", qint64(trial) * 100000, 100000, random.generate());
@@ -233,6 +307,9 @@ void CrashTrialsTest::killedSavesLoseNothingReported() {
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable + " " + context));
         const QString difference = expected.mismatch(readRows(m_path));
         QVERIFY2(difference.isEmpty(), qPrintable(difference + " " + context));
+        collectModifiedTitles("A", log, modifiedTitles);
+        const QString kept = keptMismatch(m_path, modifiedTitles);
+        QVERIFY2(kept.isEmpty(), qPrintable(kept + " " + context));
     }
     qInfo("%d trials, %d saves reported, %d trials killed in the middle of a save", trials,
           reportedSaves, interruptedSaves);
@@ -255,6 +332,11 @@ void CrashTrialsTest::twoProcessesShareOneFile() {
     QVERIFY(expected.apply("B", secondLog).isEmpty());
     const QString difference = expected.mismatch(readRows(m_path));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    std::set<QString> modifiedTitles;
+    collectModifiedTitles("A", firstLog, modifiedTitles);
+    collectModifiedTitles("B", secondLog, modifiedTitles);
+    const QString kept = keptMismatch(m_path, modifiedTitles);
+    QVERIFY2(kept.isEmpty(), qPrintable(kept));
     // Both kept working: waiting for the other's lock is enough for a save.
     QCOMPARE(savesReported(firstLog, "1") + savesReported(secondLog, "1"), 2 * saves);
 }

@@ -6,6 +6,7 @@
 #include "store/KnowledgeBase.h"
 #include "store/Statements.h"
 #include "store/sql/SqlFailure.h"
+#include "support/RawConnection.h"
 #include "support/StoreFiles.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/TestKnowledgeBases.h"
@@ -117,6 +118,10 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QByteArray m_sound; // a knowledge base of a few hundred rows with bodies
+    // Pages of its item table: the root, which points to further pages, and
+    // a leaf holding rows.
+    qint64 m_itemRootPage = 0;
+    qint64 m_itemLeafPage = 0;
 };
 
 void DamagedFilesTest::initTestCase() {
@@ -129,6 +134,14 @@ void DamagedFilesTest::initTestCase() {
     }
     m_sound = fileBytes(path);
     QVERIFY(m_sound.size() > 20 * pageSize);
+    RawConnection raw(path);
+    m_itemRootPage =
+        raw.column("SELECT rootpage FROM sqlite_master WHERE name = 'NKTB'").value(0).toLongLong();
+    m_itemLeafPage = raw.column("SELECT pageno FROM dbstat WHERE name = 'NKTB' AND pagetype = "
+                                "'leaf' LIMIT 1 OFFSET 3")
+                         .value(0)
+                         .toLongLong();
+    QVERIFY(m_itemRootPage > 0 && m_itemLeafPage > 0);
 }
 
 // A file that is no SQLite database at all is no knowledge base, not a
@@ -197,14 +210,15 @@ void DamagedFilesTest::oddFilesFailAtOnceAsAMissingOne() {
 void DamagedFilesTest::damagedFileIsRefusedUntouched_data() {
     QTest::addColumn<QByteArray>("bytes");
     QByteArray page = m_sound;
-    page.replace(8 * pageSize + 100, 1500, QByteArray(1500, '\x5a'));
+    page.replace((m_itemLeafPage - 1) * pageSize + 100, 1500, QByteArray(1500, '\x5a'));
     QTest::newRow("garbage in a table page") << page;
     QTest::newRow("cut short") << m_sound.left(m_sound.size() - 3 * pageSize);
     QByteArray header = m_sound;
     header[16] = '\x03'; // no page size
     QTest::newRow("header page size") << header;
     QByteArray pointer = m_sound;
-    pointer.replace(pageSize + 8, 4, QByteArray("\x7f\xff\xff\xff", 4)); // a child page far away
+    // A child page far away.
+    pointer.replace((m_itemRootPage - 1) * pageSize + 8, 4, QByteArray("\x7f\xff\xff\xff", 4));
     QTest::newRow("page number out of range") << pointer;
 }
 

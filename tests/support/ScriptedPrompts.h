@@ -28,6 +28,8 @@ public:
     void answerBackup(std::optional<qsizetype> index) { m_answers.append(Backup{index}); }
     // Prints into a PDF file at the path; no path cancels.
     void answerPrinter(std::optional<QString> pdfPath) { m_answers.append(Printer{pdfPath}); }
+    void answerTrash(std::optional<TrashChoice> choice) { m_answers.append(Trash{choice}); }
+    void answerVersion(std::optional<qsizetype> index) { m_answers.append(Version{index}); }
 
     const QList<Question>& questions() const { return m_questions; }
     // Each question as what it showed, joined by "|".
@@ -77,6 +79,27 @@ public:
         return true;
     }
 
+    // Shows each deletion as "title former place deleted documents".
+    std::optional<TrashChoice> chooseInTrash(const QList<TrashListing>& deletions) override {
+        QStringList shown;
+        for (const TrashListing& deletion : deletions)
+            shown << QStringList{deletion.title, deletion.formerPlace, deletion.deleted,
+                                 deletion.documents}
+                         .join(u' ');
+        const auto answer = take<Trash>({QStringLiteral("trash"), shown});
+        return answer ? answer->choice : std::nullopt;
+    }
+    // Shows each version as "time name size"; no version's page is made.
+    std::optional<qsizetype>
+    chooseVersion(const QList<VersionListing>& versions,
+                  const std::function<void(qsizetype, HtmlView&)>&) override {
+        QStringList shown;
+        for (const VersionListing& version : versions)
+            shown << version.time + u' ' + version.name + u' ' + version.size;
+        const auto answer = take<Version>({QStringLiteral("version"), shown});
+        return answer ? answer->index : std::nullopt;
+    }
+
 private:
     struct YesNo {
         bool yes;
@@ -96,7 +119,13 @@ private:
     struct Printer {
         std::optional<QString> pdfPath;
     };
-    using Answer = std::variant<YesNo, Text, File, Colour, Backup, Printer>;
+    struct Trash {
+        std::optional<TrashChoice> choice;
+    };
+    struct Version {
+        std::optional<qsizetype> index;
+    };
+    using Answer = std::variant<YesNo, Text, File, Colour, Backup, Printer, Trash, Version>;
 
     template <class Kind> std::optional<Kind> take(const Question& question) {
         m_questions.append(question);

@@ -37,6 +37,14 @@ public:
         return std::nullopt;
     }
     bool setUpPrinter(QPrinter&) override { return false; }
+    std::optional<TrashChoice> chooseInTrash(const QList<TrashListing>&) override {
+        return std::nullopt;
+    }
+    std::optional<qsizetype>
+    chooseVersion(const QList<VersionListing>&,
+                  const std::function<void(qsizetype, HtmlView&)>&) override {
+        return std::nullopt;
+    }
 };
 
 bool waitFor(const std::function<bool()>& condition) {

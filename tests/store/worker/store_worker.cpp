@@ -127,8 +127,11 @@ int main(int argc, char** argv) {
             logDone(sequence, ok, id, database.connection);
         } else {
             logLine(QStringLiteral("begin %1 delete %2 -").arg(sequence).arg(id));
-            const bool ok = database.connection.execute(deleteChildren(id)) &&
-                            database.connection.execute(deleteItem(id));
+            // One deletion, as the catalogue makes it: a directory with its documents.
+            DatabaseConnection& connection = database.connection;
+            const bool ok = connection.runInTransaction([&] {
+                return connection.execute(deleteChildren(id)) && connection.execute(deleteItem(id));
+            });
             if (ok) {
                 for (auto child = items.begin(); child != items.end();)
                     child = child->second.parent == id ? items.erase(child) : std::next(child);
