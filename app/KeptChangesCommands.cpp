@@ -88,6 +88,11 @@ void KeptChangesCommands::openVersions(bool editing) {
     const QString id = QString::number(treeBox.itemValue(current));
     KeptChanges kept(m_database.connection);
     const QList<Version> versions = kept.versions(id);
+    if (versions.isEmpty()) {
+        m_status.showStatus(QStringLiteral("【") + treeBox.itemText(current) +
+                            QStringLiteral("】还没有历史版本"));
+        return;
+    }
     QList<VersionListing> listings;
     for (const Version& version : versions)
         listings.append({timeText(version.time), version.title,

@@ -151,6 +151,7 @@ private slots:
         QTest::newRow("editing") << "editing" << QString::fromUtf8(editingRefusalMessage);
         QTest::newRow("no knowledge base") << "closed" << notConnectedRefusal;
         QTest::newRow("no item chosen") << "no item" << u"请先在目录中选择一个条目"_s;
+        QTest::newRow("no versions") << "no versions" << u"【文档丙】还没有历史版本"_s;
     }
     // Nothing is asked or changed when refused.
     void refused() {
@@ -161,8 +162,10 @@ private slots:
         if (state == "closed")
             database().connection.close();
         const qsizetype asked = prompts().questions().size();
+        if (state == "no versions")
+            m_window->clickItem(u"文档丙"_s);
         for (QAction* command : {menus().trash, menus().versions}) {
-            if (state == "no item" && command == menus().trash)
+            if ((state == "no item" || state == "no versions") && command == menus().trash)
                 continue;
             m_window->controls().statusParts[3]->clear();
             command->trigger();
