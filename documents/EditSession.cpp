@@ -321,7 +321,9 @@ bool EditSession::modifiedItemExists() {
         m_status.showStatus(modifyFailedMessage);
         return false;
     }
-    if (rows.recordCount() == 0) {
+    // An item of another creation time has taken the ID since: the one
+    // being modified is gone, and the other one is not to be written over.
+    if (rows.recordCount() == 0 || rows.readText(QStringLiteral("NTime")) != m_targetTime) {
         m_status.showStatus(QStringLiteral("修改失败！要修改的条目已不存在"));
         return false;
     }

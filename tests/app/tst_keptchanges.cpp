@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -143,6 +144,26 @@ private slots:
         const QList<Version> versions = KeptChanges(database().connection).versions(id);
         QCOMPARE(versions.size(), 2);
         QCOMPARE(versions[0].title, u"文档丙 改"_s);
+    }
+
+    // A modification whose item was deleted and whose ID another item took
+    // meanwhile (here from outside, as another process could) is refused:
+    // the other item is not written over.
+    void modificationNeverWritesIntoAnItemThatTookItsId() {
+        m_window->clickItem(u"文档丙"_s, Qt::RightButton);
+        m_window->chooseFromContextMenu(menus().contextMenu.edit);
+        QVERIFY(m_shell->window().isEditing());
+        {
+            RawConnection other(m_file->path());
+            QVERIFY(other.exec(QStringLiteral("UPDATE NKTB SET NTitle = '别人的', NTime = "
+                                              "'2001年1月1日' WHERE ID = %1")
+                                   .arg(m_topDocument)
+                                   .toUtf8()));
+        }
+        WindowDriver::click(m_window->controls().addButton);
+        QCOMPARE(m_window->message(), u"修改失败！要修改的条目已不存在"_s);
+        QVERIFY(m_shell->window().isEditing());
+        QCOMPARE(m_file->row(m_topDocument)->title, u"别人的"_s);
     }
 
     void refused_data() {
