@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -22,6 +23,9 @@ int runProgram(QApplication& application) {
     // Names the per-user data directory, used when the program's own
     // directory cannot be written.
     QCoreApplication::setApplicationName(QStringLiteral("lanjian"));
+    // The installed desktop entry and icon carry the program's id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(LANJIAN_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(LANJIAN_APP_ID)));
     QTranslator qtTexts;
     installChineseQtTranslations(qtTexts);
 

@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libzstd-dev
+  qt6-svg-dev desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev
   fonts-noto-cjk
   xvfb xauth
   clang libclang-rt-14-dev
