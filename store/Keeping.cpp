@@ -85,6 +85,18 @@ std::vector<TrashRow> trashRows(SqliteDatabase& database, const QByteArray& wher
     return rows;
 }
 
+// Runs read on the versions of item id (decimal text) where versions are
+// kept and id names an item.
+template <typename Read>
+void readItemVersions(DatabaseConnection::Impl& connection, const QString& id, Read read) {
+    connection.attempt([&] {
+        sql::Engine& engine = connection.connectedEngine();
+        const std::optional<qint64> item = idValue(id);
+        if (item && canRead(engine))
+            read(engine.database(), *item);
+    });
+}
+
 } // namespace
 
 QList<Deletion> KeptChanges::deletions() {
@@ -227,15 +239,10 @@ bool KeptChanges::purgeBefore(qint64 time) {
 
 QList<Version> KeptChanges::versions(const QString& id) {
     QList<Version> result;
-    m_connection.d->attempt([&] {
-        sql::Engine& engine = m_connection.d->connectedEngine();
-        const std::optional<qint64> item = idValue(id);
-        if (!item || !canRead(engine))
-            return;
-        Query query = engine.database().query(
-            "SELECT time, NTitle, size FROM lanjian_versions WHERE item = ? AND deletion IS NULL "
-            "ORDER BY time DESC",
-            {*item});
+    readItemVersions(*m_connection.d, id, [&](SqliteDatabase& database, qint64 item) {
+        Query query = database.query("SELECT time, NTitle, size FROM lanjian_versions WHERE item = "
+                                     "? AND deletion IS NULL ORDER BY time DESC",
+                                     {item});
         while (query.next())
             result.append({query.integer(0), query.text(1), query.integer(2)});
     });
@@ -244,15 +251,10 @@ QList<Version> KeptChanges::versions(const QString& id) {
 
 std::optional<VersionTexts> KeptChanges::versionTexts(const QString& id, qint64 versionTime) {
     std::optional<VersionTexts> result;
-    m_connection.d->attempt([&] {
-        sql::Engine& engine = m_connection.d->connectedEngine();
-        const std::optional<qint64> item = idValue(id);
-        if (!item || !canRead(engine))
-            return;
-        Query query = engine.database().query(
-            "SELECT NTitle, NKey, NText FROM lanjian_versions WHERE item = ? AND time = ? AND "
-            "deletion IS NULL",
-            {*item, versionTime});
+    readItemVersions(*m_connection.d, id, [&](SqliteDatabase& database, qint64 item) {
+        Query query = database.query("SELECT NTitle, NKey, NText FROM lanjian_versions WHERE item "
+                                     "= ? AND time = ? AND deletion IS NULL",
+                                     {item, versionTime});
         if (query.next())
             result = VersionTexts{query.text(0), query.text(1), query.text(2)};
     });
