@@ -96,8 +96,8 @@ void WindowComponents::loadChildren(int index) {
     m_catalogue.tree().loadChildren(index);
 }
 
-void WindowComponents::showItem(const QString& id) {
-    m_documentView.showItem(id);
+void WindowComponents::showFoundItem(const QString& id, const QString& keyword) {
+    m_documentView.showFoundItem(id, keyword);
 }
 
 bool WindowComponents::isEditing() const {

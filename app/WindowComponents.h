@@ -42,7 +42,7 @@ private:
     void indexCatalogue() override;
     void loadChildren(int index) override;
     // SearchResultActions: the view page and the session.
-    void showItem(const QString& id) override;
+    void showFoundItem(const QString& id, const QString& keyword) override;
     bool isEditing() const override;
     void startModifySession(int id) override;
     // PreviewDisplay: the edit page's preview.

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QPrinter>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <optional>
@@ -27,6 +28,8 @@ void DocumentView::showHtml(HtmlView& browserBox, const QString& text) {
         busy.emplace(*m_status);
     writeTempPage(m_tempPage, page.html);
     browserBox.setAddress(m_tempPage);
+    // Marks belong to the page they were made on.
+    browserBox.setExtraSelections({});
     if (!page.message.isEmpty() && m_status)
         m_status->showStatus(page.message);
 }
@@ -39,6 +42,28 @@ void DocumentView::showItem(const QString& id) {
         showHtml(m_viewBox, text);
     else
         showHtml(m_viewBox, welcomePage());
+}
+
+void DocumentView::showFoundItem(const QString& id, const QString& keyword) {
+    showItem(id);
+    if (keyword.isEmpty())
+        return;
+    QTextCharFormat mark;
+    mark.setBackground(QColor(0xFF, 0xE0, 0x66));
+    mark.setForeground(Qt::black);
+    QList<QTextEdit::ExtraSelection> marks;
+    const QTextDocument* document = m_viewBox.document();
+    for (QTextCursor found = document->find(keyword);
+         !found.isNull() && marks.size() < maxMarkedOccurrences;
+         found = document->find(keyword, found))
+        marks.append({found, mark});
+    m_viewBox.setExtraSelections(marks);
+    if (marks.isEmpty())
+        return;
+    QTextCursor first = marks.first().cursor;
+    first.clearSelection();
+    m_viewBox.setTextCursor(first);
+    m_viewBox.ensureCursorVisible();
 }
 
 void DocumentView::printShownDocument(Prompts& prompts, StatusView& status) {

@@ -21,6 +21,10 @@ class StatusView;
 // is. The text itself, and the stored body, are never changed.
 class DocumentView : public ItemDisplay {
 public:
+    // Marking stops there, so that a short keyword in a huge body costs
+    // little.
+    static constexpr qsizetype maxMarkedOccurrences = 10'000;
+
     // viewBox is 超文本浏览框, where showItem displays. status, when given,
     // hears about pages shown otherwise than as written, and shows the busy
     // cursor while a long page is laid out.
@@ -36,6 +40,10 @@ public:
     // Shows the body of the item with this ID (decimal text) in the view box,
     // or the welcome page when there is no such item or its body is empty.
     void showItem(const QString& id) override;
+    // Shows the item as showItem does, with every occurrence of keyword in
+    // the shown text marked (letter case aside) and the first scrolled into
+    // sight. Only the view marks them: TempPage holds what showItem writes.
+    void showFoundItem(const QString& id, const QString& keyword);
     // Prints what the view box shows, laid out as the view lays it out, on
     // the printer or into the PDF file the print dialog chooses; status hears
     // how it went.

@@ -64,6 +64,7 @@ void SearchPanel::runSearch() {
     const ListFilling filling(m_controls.resultList);
     m_controls.resultList->clear();
     const QString keyword = m_controls.searchBox->text();
+    m_listedKeyword = keyword;
     m_status.showStatus(QStringLiteral("正在搜索..."));
     const QString expression = searchExpression();
     if (expression.isEmpty()) {
@@ -239,7 +240,7 @@ void SearchPanel::entrySelected() {
     const int entry = currentEntry();
     const QString text = entryText(entry);
     if (!text.isEmpty() && text != noResultText)
-        m_actions.showItem(QString::number(entryValue(entry)));
+        m_actions.showFoundItem(QString::number(entryValue(entry)), m_listedKeyword);
 }
 
 void SearchPanel::modifyCurrentEntry() {

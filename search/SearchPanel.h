@@ -22,8 +22,9 @@ struct SearchControls {
 class SearchResultActions {
 public:
     virtual ~SearchResultActions() = default;
-    // Shows the item with this ID (decimal text) in the document view.
-    virtual void showItem(const QString& id) = 0;
+    // Shows the item with this ID (decimal text) in the document view, with
+    // the keyword it was found by marked.
+    virtual void showFoundItem(const QString& id, const QString& keyword) = 0;
     // True while the edit page is shown.
     virtual bool isEditing() const = 0;
     // Starts a session that modifies the item with this ID.
@@ -76,6 +77,7 @@ private:
     // The window shows the placeholder until the box first gains the focus.
     bool m_placeholderShown = true;
     bool m_firstPlaceholder = true; // the one the window opens with
+    QString m_listedKeyword;        // of the search whose results the list shows
     // Whether the selection changed since the last left-button press on the list.
     bool m_selectionChangedByPress = false;
     bool m_leftButtonPressed = false;

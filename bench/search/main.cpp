@@ -63,7 +63,7 @@ private:
 // Nothing is selected while the search is timed.
 class NoActions : public SearchResultActions {
 public:
-    void showItem(const QString&) override {}
+    void showFoundItem(const QString&, const QString&) override {}
     bool isEditing() const override { return false; }
     void startModifySession(int) override {}
 };

@@ -1,3 +1,4 @@
+#include "documents/HtmlView.h"
 #include "resources/WelcomePage.h"
 #include "tests/app/support/WindowTest.h"
 
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +118,27 @@ private slots:
         QCOMPARE(box->palette().color(QPalette::Text), QColor(0, 0, 0));
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(m_window->resultTexts(), QStringList({u"特征值"_s}));
+    }
+
+    // An item shown from the list has the keyword marked in the view, every
+    // occurrence in the shown text, while TempPage holds the body as stored;
+    // an item shown otherwise has no marks.
+    void shownResultMarksTheKeyword() {
+        m_file->addDocument(0, u"笔记"_s, QString(),
+                            u"<p>矩阵与<b>矩阵</b>的乘积</p><img alt=\"矩阵\"/><p>又是矩阵</p>"_s);
+        searchFor(u"矩阵"_s);
+        m_window->clickResult(u"笔记"_s);
+        QCOMPARE(m_window->tempPageText(),
+                 u"<p>矩阵与<b>矩阵</b>的乘积</p><img alt=\"矩阵\"/><p>又是矩阵</p>"_s);
+        const QList<QTextEdit::ExtraSelection> marks = controls().viewBrowser->extraSelections();
+        QCOMPARE(marks.size(), 3);
+        for (const QTextEdit::ExtraSelection& mark : marks)
+            QCOMPARE(mark.cursor.selectedText(), u"矩阵"_s);
+        QCOMPARE(controls().viewBrowser->textCursor().position(), marks.first().cursor.position());
+
+        WindowDriver::clickTab(controls().leftTabs, 0);
+        m_window->clickItem(u"笔记"_s);
+        QVERIFY(controls().viewBrowser->extraSelections().isEmpty());
     }
 
     // The right button acts on the entry last selected, wherever it is

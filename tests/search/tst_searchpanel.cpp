@@ -22,11 +22,15 @@ namespace {
 
 class RecordingActions : public SearchResultActions {
 public:
-    void showItem(const QString& id) override { shownItems.append(id); }
+    void showFoundItem(const QString& id, const QString& keyword) override {
+        shownItems.append(id);
+        shownKeywords.append(keyword);
+    }
     bool isEditing() const override { return editing; }
     void startModifySession(int id) override { modifySessions.append(id); }
 
     QStringList shownItems;
+    QStringList shownKeywords; // the keyword each was found by
     QList<int> modifySessions;
     bool editing = false;
 };
@@ -311,6 +315,11 @@ void SearchPanelTest::sameNamesOpenTheirOwnItems() {
     m_page->clickEntry(1, Qt::LeftButton);
     m_page->clickEntry(0, Qt::LeftButton);
     QCOMPARE(m_actions->shownItems, QStringList({"2", "1"}));
+    // The keyword of the search that listed them, also when the box holds
+    // another text by now.
+    m_page->searchBox->setText(QStringLiteral("别的"));
+    m_page->clickEntry(1, Qt::LeftButton);
+    QCOMPARE(m_actions->shownKeywords, QStringList({"同名", "同名", "同名"}));
 }
 
 void SearchPanelTest::rightButtonActsOnTheSelectedEntry() {
