@@ -1,6 +1,6 @@
 #include "app/TrashDialog.h"
 
-#include "app/NamedControl.h"
+#include "look/NamedControl.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "app/VersionsDialog.h"
 
-#include "app/NamedControl.h"
+#include "look/NamedControl.h"
 #include "documents/HtmlView.h"
 
 #include <QDialogButtonBox>

@@ -4,6 +4,7 @@
 #include "app/MainWindowControls.h"
 #include "app/Pictures.h"
 #include "catalogue/TreeBox.h"
+#include "documents/FindBar.h"
 #include "documents/HtmlView.h"
 
 #include <QAction>
@@ -66,6 +67,9 @@ WindowComponents::WindowComponents(const MainWindowControls& controls, const Mai
                     prompts) {
     controls.viewBrowser->setLinkOpener(&m_linkOpener);
     controls.previewBrowser->setLinkOpener(&m_linkOpener);
+    // Owned by their boxes.
+    new FindBar(*controls.viewBrowser);
+    new FindBar(*controls.codeBox);
     QObject::connect(menus.addDocument, &QAction::triggered, &m_editSession,
                      [this] { m_editSession.startFromEditMenu(EditMode::AddDocument); });
     QObject::connect(menus.addDirectory, &QAction::triggered, &m_editSession,

@@ -4,9 +4,11 @@
 #include "resources/WelcomePage.h"
 #include "tests/app/support/WindowTest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -38,6 +40,21 @@ private slots:
         m_file->addDocument(0, u"文档戊"_s);
         m_file->addDocument(0, u"文档己"_s, QString(), linkBody);
         showWindow();
+    }
+
+    // Ctrl+F in the view opens its find bar; the code box has one of its own.
+    void ctrlFOpensTheFindBar() {
+        m_window->openKnowledgeBase(m_file->path());
+        m_window->clickItem(u"目录甲"_s);
+        HtmlView* view = m_window->controls().viewBrowser;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QWidget* bar = view->findChild<QWidget*>(u"查找栏"_s);
+        QVERIFY(bar && bar->isVisible());
+        WindowDriver::typeText(QApplication::focusWidget(), u"说明"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(view->textCursor().selectedText(), u"说明"_s);
+        QVERIFY(m_window->controls().codeBox->findChild<QWidget*>(u"查找栏"_s));
     }
 
     // 打印当前文档 prints what the view shows, laid out on the printer's
