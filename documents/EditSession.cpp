@@ -136,15 +136,10 @@ void EditSession::resumeEditSession(const EditSnapshot& earlier) {
     m_targetId = QString::number(earlier.targetId.toInt());
     m_targetTime = earlier.targetTime;
     QString parentText = earlier.parentText;
-    // The top level is always there to add to; an item only while its ID
-    // still names the item of that creation time.
-    const bool targetGone = (m_mode == EditMode::Modify || m_targetId != u"0") &&
-                            storedTime(m_targetId) != std::optional<QString>(m_targetTime);
-    if (targetGone) {
+    if (!targetStillThere()) {
         if (m_mode == EditMode::Modify)
             m_mode = EditMode::AddDocument;
-        m_targetId = QStringLiteral("0");
-        m_targetTime.clear();
+        retargetToTopLevel();
         parentText.clear();
         m_status.showStatus(
             QStringLiteral("上次编辑的条目或其上级已不存在，已改为在顶层添加，请检查后保存"));
@@ -223,9 +218,11 @@ void EditSession::saveEditSession() {
     const bool adding = m_mode == EditMode::AddDocument || m_mode == EditMode::AddDirectory;
     // A directory deleted while its new item was being written would leave
     // the item where no one can reach it: it goes to the top level instead.
-    const QString placeNote = adding && !directoryStillThere()
-                                  ? QStringLiteral("（上级目录已不存在，已添加到顶层）")
-                                  : QString();
+    const bool directoryGone = adding && !targetStillThere();
+    if (directoryGone)
+        retargetToTopLevel();
+    const QString placeNote =
+        directoryGone ? QStringLiteral("（上级目录已不存在，已添加到顶层）") : QString();
     switch (m_mode) {
     case EditMode::AddDocument:
         if (!addDocument(m_database, m_targetId, name, summary, body)) {
@@ -303,15 +300,18 @@ QString EditSession::bodyText() const {
 // The updates of a modification succeed also when no row has the ID, which
 // would report an item deleted meanwhile (or the ID -1 of the result list's
 // no-result entry) as modified and lose the texts. The session stays instead.
-// True when the directory the session adds to is still the one it was: the
-// top level always is. When it is not, the session adds to the top level.
-bool EditSession::directoryStillThere() {
-    if (m_targetId == u"0" || storedTime(m_targetId) == std::optional<QString>(m_targetTime))
-        return true;
+// True while the target (the directory added to, the item modified) is the
+// one the session started with: the top level always is to add to; an item
+// only while its ID still names the item of that creation time.
+bool EditSession::targetStillThere() const {
+    return (m_mode != EditMode::Modify && m_targetId == u"0") ||
+           storedTime(m_targetId) == std::optional<QString>(m_targetTime);
+}
+
+void EditSession::retargetToTopLevel() {
     m_targetId = QStringLiteral("0");
     m_targetTime.clear();
     m_refreshTarget = -1;
-    return false;
 }
 
 bool EditSession::modifiedItemExists() {

@@ -135,7 +135,8 @@ private:
     void showEditPage();
     QString storedParentId(const QString& id) const;
     QString bodyText() const;
-    bool directoryStillThere();
+    bool targetStillThere() const;
+    void retargetToTopLevel();
     bool modifiedItemExists();
     void refreshCatalogue();
     void finishSave(const QString& message);
