@@ -4,28 +4,45 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
-// The application hears of a new palette; the widget's life bounds the
-// following.
-class PaletteFollower : public QObject {
+// The application alone hears of a new palette. One filter on it tells
+// every follower, so that other events pass one filter, not one per widget.
+class PaletteWatch : public QObject {
 public:
-    PaletteFollower(QObject* widget, std::function<void()> apply)
-        : QObject(widget), m_apply(std::move(apply)) {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_apply();
+    static PaletteWatch& instance() {
+        static PaletteWatch* watch = new PaletteWatch;
+        return *watch;
+    }
+    void follow(QObject* widget, std::function<void()> apply) {
+        // A follower goes with its widget.
+        auto* follower = new QObject(widget);
+        m_followers.emplace_back(follower, std::move(apply));
+        connect(follower, &QObject::destroyed, this, [this, follower] {
+            std::erase_if(m_followers,
+                          [follower](const auto& entry) { return entry.first == follower; });
+        });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() &&
-            event->type() == QEvent::ApplicationPaletteChange)
-            m_apply();
+            event->type() == QEvent::ApplicationPaletteChange) {
+            for (const auto& [follower, apply] : m_followers)
+                apply();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> m_apply;
+    PaletteWatch() : QObject(QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    std::vector<std::pair<QObject*, std::function<void()>>> m_followers;
 };
 
 } // namespace
@@ -54,7 +71,8 @@ DesignColours designColours() {
 }
 
 void followPalette(QObject* widget, std::function<void()> apply) {
-    new PaletteFollower(widget, std::move(apply));
+    apply();
+    PaletteWatch::instance().follow(widget, std::move(apply));
 }
 
 QPalette sampleDarkPalette() {
