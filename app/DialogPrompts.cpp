@@ -1,6 +1,7 @@
 #include "app/DialogPrompts.h"
 
 #include "app/BackupDialog.h"
+#include "app/ProgressDialog.h"
 #include "app/TrashDialog.h"
 #include "app/VersionsDialog.h"
 
@@ -33,6 +34,10 @@ QString DialogPrompts::chooseFile(const QString& title, const QString& filter,
                                   const QString& startDirectory) {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startDirectory,
                                         filter);
+}
+
+QString DialogPrompts::chooseFolder(const QString& title, const QString& startDirectory) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startDirectory);
 }
 
 std::optional<QColor> DialogPrompts::chooseColour(const QColor& initial) {
@@ -68,4 +73,8 @@ DialogPrompts::chooseVersion(const QList<VersionListing>& versions,
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.chosen();
+}
+
+std::unique_ptr<Progress> DialogPrompts::showProgress(const QString& title) {
+    return std::make_unique<ProgressDialog>(title, QApplication::activeWindow());
 }

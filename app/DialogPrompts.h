@@ -11,6 +11,7 @@ public:
                     const QString& initialText) override;
     QString chooseFile(const QString& title, const QString& filter,
                        const QString& startDirectory) override;
+    QString chooseFolder(const QString& title, const QString& startDirectory) override;
     std::optional<QColor> chooseColour(const QColor& initial) override;
     std::optional<qsizetype> chooseBackup(const QList<BackupListing>& backups) override;
     bool setUpPrinter(QPrinter& printer) override;
@@ -18,4 +19,5 @@ public:
     std::optional<qsizetype>
     chooseVersion(const QList<VersionListing>& versions,
                   const std::function<void(qsizetype, HtmlView&)>& showVersion) override;
+    std::unique_ptr<Progress> showProgress(const QString& title) override;
 };

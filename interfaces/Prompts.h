@@ -4,9 +4,11 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HtmlView;
+class Progress;
 class QPrinter;
 
 // One backup as the 备份 dialog lists it.
@@ -55,6 +57,9 @@ public:
     // cancelled. filter is in Qt's form, e.g. "岚笺知识库 (*.db)"; empty for none.
     virtual QString chooseFile(const QString& title, const QString& filter,
                                const QString& startDirectory) = 0;
+    // A folder dialog; the chosen folder's full path, or the empty text when
+    // cancelled.
+    virtual QString chooseFolder(const QString& title, const QString& startDirectory) = 0;
     // The colour dialog; no value when cancelled.
     virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
     // The 备份 dialog over the backups, newest first: the index of the one
@@ -73,4 +78,7 @@ public:
     virtual std::optional<qsizetype>
     chooseVersion(const QList<VersionListing>& versions,
                   const std::function<void(qsizetype, HtmlView&)>& showVersion) = 0;
+    // A progress dialog titled title, with 取消, shown until the returned
+    // object is destroyed.
+    virtual std::unique_ptr<Progress> showProgress(const QString& title) = 0;
 };

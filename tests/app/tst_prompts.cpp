@@ -1,6 +1,7 @@
 #include "app/DialogPrompts.h"
 #include "app/Program.h"
 #include "documents/HtmlView.h"
+#include "interfaces/Progress.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -221,6 +223,29 @@ private slots:
                                      {"2026-12-10 18:05:41", "最早", "0 字"}},
                                     showVersion);
         QCOMPARE(chosen, std::optional<qsizetype>(1));
+    }
+
+    // The progress dialog shows the step under way, and once 取消 is pressed
+    // the work is told to stop.
+    void progressDialog() {
+        QWidget window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        const std::unique_ptr<Progress> progress = m_prompts.showProgress(QStringLiteral("导出"));
+        QVERIFY(progress->advance(0, 3, QStringLiteral("第一篇")));
+        QTest::qWait(600);
+        QVERIFY(progress->advance(1, 3, QStringLiteral("第二篇")));
+        auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("进度"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("导出"));
+        QCOMPARE(dialog->findChild<QLabel*>()->text(), QStringLiteral("第二篇"));
+        QCOMPARE(dialog->value(), 1);
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("取消"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->accessibleName(), QStringLiteral("取消"));
+        cancel->click();
+        QVERIFY(!progress->advance(2, 3, QStringLiteral("第三篇")));
     }
 };
 

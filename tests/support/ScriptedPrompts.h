@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interfaces/Progress.h"
 #include "interfaces/Prompts.h"
 
 #include <QList>
@@ -24,6 +25,7 @@ public:
     void answerYesNo(bool yes) { m_answers.append(YesNo{yes}); }
     void answerText(const QString& text) { m_answers.append(Text{text}); }
     void answerFile(const QString& path) { m_answers.append(File{path}); }
+    void answerFolder(const QString& path) { m_answers.append(Folder{path}); }
     void answerColour(std::optional<QColor> colour) { m_answers.append(Colour{colour}); }
     void answerBackup(std::optional<qsizetype> index) { m_answers.append(Backup{index}); }
     // Prints into a PDF file at the path; no path cancels.
@@ -41,6 +43,13 @@ public:
     }
     qsizetype unusedAnswers() const { return m_answers.size(); }
 
+    // Progress dialogs are not questions: each one shown is recorded by its
+    // title, and every step reported as "done/total what". The user presses
+    // 取消 once cancelAfterSteps steps have been reported; never by default.
+    void cancelProgressAfter(qsizetype steps) { m_cancelAfterSteps = steps; }
+    const QStringList& progressTitles() const { return m_progressTitles; }
+    const QStringList& progressSteps() const { return m_progressSteps; }
+
     bool askYesNo(const QString& text, const QString& title, Icon icon) override {
         const QString iconName =
             icon == Icon::Question ? QStringLiteral("question") : QStringLiteral("information");
@@ -55,6 +64,10 @@ public:
     QString chooseFile(const QString& title, const QString& filter,
                        const QString& startDirectory) override {
         const auto answer = take<File>({QStringLiteral("file"), {title, filter, startDirectory}});
+        return answer ? answer->path : QString();
+    }
+    QString chooseFolder(const QString& title, const QString& startDirectory) override {
+        const auto answer = take<Folder>({QStringLiteral("folder"), {title, startDirectory}});
         return answer ? answer->path : QString();
     }
     std::optional<QColor> chooseColour(const QColor& initial) override {
@@ -100,7 +113,25 @@ public:
         return answer ? answer->index : std::nullopt;
     }
 
+    std::unique_ptr<Progress> showProgress(const QString& title) override {
+        m_progressTitles << title;
+        return std::make_unique<RecordedProgress>(*this);
+    }
+
 private:
+    class RecordedProgress : public Progress {
+    public:
+        explicit RecordedProgress(ScriptedPrompts& prompts) : m_prompts(prompts) {}
+        bool advance(qsizetype done, qsizetype total, const QString& what) override {
+            m_prompts.m_progressSteps << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(what);
+            return m_prompts.m_cancelAfterSteps < 0 ||
+                   m_prompts.m_progressSteps.size() < m_prompts.m_cancelAfterSteps;
+        }
+
+    private:
+        ScriptedPrompts& m_prompts;
+    };
+
     struct YesNo {
         bool yes;
     };
@@ -108,6 +139,9 @@ private:
         QString text;
     };
     struct File {
+        QString path;
+    };
+    struct Folder {
         QString path;
     };
     struct Colour {
@@ -125,7 +159,7 @@ private:
     struct Version {
         std::optional<qsizetype> index;
     };
-    using Answer = std::variant<YesNo, Text, File, Colour, Backup, Printer, Trash, Version>;
+    using Answer = std::variant<YesNo, Text, File, Folder, Colour, Backup, Printer, Trash, Version>;
 
     template <class Kind> std::optional<Kind> take(const Question& question) {
         m_questions.append(question);
@@ -140,4 +174,7 @@ private:
 
     QList<Answer> m_answers;
     QList<Question> m_questions;
+    QStringList m_progressTitles;
+    QStringList m_progressSteps;
+    qsizetype m_cancelAfterSteps = -1;
 };

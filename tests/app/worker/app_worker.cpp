@@ -12,6 +12,7 @@
 #include "app/MainWindowControls.h"
 #include "documents/Drafts.h"
 #include "interfaces/DataDirectory.h"
+#include "interfaces/Progress.h"
 #include "interfaces/Prompts.h"
 #include "tests/app/support/WindowDriver.h"
 
@@ -32,6 +33,7 @@ public:
     bool askYesNo(const QString&, const QString&, Icon) override { return false; }
     QString askText(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
     std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
     std::optional<qsizetype> chooseBackup(const QList<BackupListing>&) override {
         return std::nullopt;
@@ -44,6 +46,12 @@ public:
     chooseVersion(const QList<VersionListing>&,
                   const std::function<void(qsizetype, HtmlView&)>&) override {
         return std::nullopt;
+    }
+    std::unique_ptr<Progress> showProgress(const QString&) override {
+        struct Uncancelled : Progress {
+            bool advance(qsizetype, qsizetype, const QString&) override { return true; }
+        };
+        return std::make_unique<Uncancelled>();
     }
 };
 
