@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutPageFile.h"
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
 #include "app/KeptChangesCommands.h"
@@ -395,6 +396,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::onCreated() {
     setWindowTitle(QStringLiteral("岚笺学习机 v1.1"));
     QDir().mkpath(m_context.dataDirectory());
+    // The welcome page's link leads to the about page when the build names
+    // no home page.
+    writeAboutPage(m_context);
     // The components give every control its behaviour; the view starts on
     // the welcome page.
     m_components = std::make_unique<WindowComponents>(m_controls, m_menus, m_context, m_prompts,
@@ -447,10 +451,18 @@ void MainWindow::onStaysOnTop(bool checked) {
     m_context.settings().writeFlag(staysOnTopKey, checked);
 }
 
+// The about page is written anew each time, so that it tells where the files
+// are even when the page was removed meanwhile.
 void MainWindow::onAboutProgram() {
-    m_urlOpener.openUrl(QUrl(QString::fromUtf8(productPageAddress)));
+    const QString page = writeAboutPage(m_context);
+    if (!page.isEmpty())
+        m_urlOpener.openUrl(QUrl::fromLocalFile(page));
 }
 
 void MainWindow::onAboutMaker() {
-    m_urlOpener.openUrl(QUrl(QString::fromUtf8(homePageAddress)));
+    const QString home = homePageAddress();
+    if (home.isEmpty())
+        onAboutProgram();
+    else
+        m_urlOpener.openUrl(QUrl(home));
 }

@@ -44,8 +44,12 @@ bool isLineBreak(const QString& text) {
 
 } // namespace
 
+QString draftFolder(const QString& dataDirectory) {
+    return dataDirectory + QStringLiteral("/drafts");
+}
+
 QString draftFilePath(const QString& dataDirectory, const QString& knowledgeBasePath) {
-    return dataDirectory + QStringLiteral("/drafts/") + storageKeyOf(knowledgeBasePath) +
+    return draftFolder(dataDirectory) + u'/' + storageKeyOf(knowledgeBasePath) +
            QStringLiteral(".draft");
 }
 

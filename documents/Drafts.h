@@ -23,6 +23,8 @@ struct Draft {
 // and reading it must not take the memory or time of a huge file.
 inline constexpr qint64 maximumDraftSize = qint64(64) * 1024 * 1024;
 
+// The folder that holds the drafts.
+QString draftFolder(const QString& dataDirectory);
 // The file that holds the draft of the knowledge base at path.
 QString draftFilePath(const QString& dataDirectory, const QString& knowledgeBasePath);
 

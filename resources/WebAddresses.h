@@ -1,7 +1,14 @@
 #pragma once
 
-// The two pages of the maker's web site: the program's information page
-// (menu 关于 岚笺学习机) and the maker's home page (menu 关于 岚笺工作室, and
-// the link at the foot of the welcome page).
-inline constexpr char productPageAddress[] = "https://lanjian.example/xuexiji/";
-inline constexpr char homePageAddress[] = "https://lanjian.example/";
+#include <QString>
+
+// Where the two 关于 items and the welcome page's link lead.
+
+// The about page's path under Data/. The program writes the page there
+// (AboutPage.h), beside TempPage, so that the welcome page links to it with
+// this relative address.
+inline const QString aboutPagePath = QStringLiteral("关于/岚笺学习机.html");
+
+// The project's home page as the build names it (LANJIAN_HOME_PAGE), or the
+// empty text when it names none: the about page stands in for it then.
+QString homePageAddress();

@@ -14,10 +14,16 @@ QString addressWithoutScheme(const QString& address) {
     return schemeEnd < 0 ? address : address.mid(schemeEnd + 3);
 }
 
+// The home page, or the about page when the build names no home page.
+QString homePageLink() {
+    const QString home = homePageAddress();
+    return home.isEmpty() ? aboutPagePath : home;
+}
+
 } // namespace
 
 QString welcomePage() {
-    const QString home = QString::fromUtf8(homePageAddress);
+    const QString home = homePageLink();
     const QStringList lines = {
         u"欢迎使用 <h1><font color=\"#FF0000\">岚笺学习机</font></h1><br/>"_s,
         u"<br/>"_s,

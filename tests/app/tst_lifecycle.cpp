@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
+#include "documents/TempPage.h"
 #include "resources/WebAddresses.h"
+#include "resources/WelcomePage.h"
 #include "tests/app/support/ShellFixture.h"
 #include "tests/support/TestKnowledgeBases.h"
 
@@ -228,15 +230,39 @@ private slots:
         QCOMPARE(m_shell->settingsBytes(), QByteArray("[岚笺学习机]\n置顶=假\n"));
     }
 
-    void aboutItemsOpenTheirPages() {
+    // Without a home page in the build, both items open the about page
+    // shipped with the program, written under Data/ where the welcome page's
+    // link finds it; it tells the version, the licence and where the files are.
+    void aboutItemsOpenTheAboutPage() {
+        QVERIFY(homePageAddress().isEmpty());
         UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
         MainWindow& window = m_shell->createWindow();
+        const QString page = m_shell->runDirectory() + QStringLiteral("/Data/") + aboutPagePath;
+        QVERIFY(QFile::exists(page));
+        QVERIFY(QFile::remove(page));
         window.menus().aboutProgram->trigger();
         window.menus().aboutMaker->trigger();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(recorder.opened, QList<QUrl>({QUrl(QString::fromUtf8(productPageAddress)),
-                                               QUrl(QString::fromUtf8(homePageAddress))}));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(recorder.opened,
+                 QList<QUrl>({QUrl::fromLocalFile(page), QUrl::fromLocalFile(page)}));
+
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QString& told :
+             {QStringLiteral("<title>关于 岚笺学习机</title>"), QStringLiteral("版本 1.1"),
+              QStringLiteral("GPL-3.0-or-later"),
+              QDir::toNativeSeparators(m_shell->runDirectory() + QStringLiteral("/Data/backup")),
+              QDir::toNativeSeparators(m_shell->runDirectory() + QStringLiteral("/Data/drafts")),
+              QStringLiteral("Shift+F10"), QStringLiteral("LANJIAN_HOME_PAGE")})
+            QVERIFY2(text.contains(told), qPrintable(told));
+        QVERIFY(!text.contains(QStringLiteral("{{")));
+        QVERIFY(!text.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+        // The welcome page's link, resolved against TempPage, is that page.
+        QVERIFY(welcomePage().contains(QStringLiteral("<a href=\"") + aboutPagePath + u'"'));
+        const QUrl temp = QUrl::fromLocalFile(tempPage(m_shell->runDirectory()));
+        QCOMPARE(temp.resolved(QUrl(aboutPagePath)), QUrl::fromLocalFile(page));
     }
 
     // The knowledge base named in Setting.ini opens at the first activation,

@@ -2,10 +2,10 @@
 #include "documents/LinkOpener.h"
 #include "documents/LocalFile.h"
 #include "documents/TempPage.h"
+#include "interfaces/StatusView.h"
 #include "interfaces/UrlOpener.h"
 #include "resources/WebAddresses.h"
 #include "resources/WelcomePage.h"
-#include "interfaces/StatusView.h"
 #include "tests/documents/support/TestFiles.h"
 #include "tests/support/RecordingViews.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -97,10 +97,11 @@ void HtmlViewTest::showPage(HtmlView& view, const QString& html) {
 }
 
 void HtmlViewTest::welcomePageText() {
-    const QString home = QString::fromUtf8(homePageAddress);
-    const QUrl homeUrl(home);
-    QVERIFY(homeUrl.scheme() == "http"_L1 || homeUrl.scheme() == "https"_L1);
-    const QString shown = homeUrl.host() + homeUrl.path();
+    // Without a home page in the build, the link leads to the about page and
+    // shows its address.
+    QVERIFY(homePageAddress().isEmpty());
+    const QString home = aboutPagePath;
+    const QString shown = aboutPagePath;
     const QString expected =
         u"欢迎使用 <h1><font color=\"#FF0000\">岚笺学习机</font></h1><br/>\r\n"
         u"<br/>\r\n"
