@@ -46,6 +46,8 @@ public:
     // in the run directory, if it changed since the last one (a failed
     // backup is reported, the open stands).
     OpenOutcome open(const QString& path);
+    // The file of the knowledge base open now; empty when none is.
+    const QString& openPath() const { return m_openPath; }
     // The background check or backup of the open file is still running.
     bool isBusyInBackground() const { return m_background.isBusy(); }
     // Creates runDirectory/<name>.db from the empty image with its table and

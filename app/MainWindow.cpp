@@ -3,6 +3,7 @@
 #include "app/AboutPageFile.h"
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
+#include "app/ExportCommands.h"
 #include "app/KeptChangesCommands.h"
 #include "app/Pictures.h"
 #include "app/WindowComponents.h"
@@ -169,6 +170,10 @@ void MainWindow::createMenus() {
     m.restoreBackup = file->addAction(QStringLiteral("从备份恢复..."));
     m.restoreBackup->setObjectName(m.restoreBackup->text());
     file->addSeparator();
+    m.exportWebsite = file->addAction(QStringLiteral("导出为网页..."));
+    m.exportWebsite->setObjectName(m.exportWebsite->text());
+    m.exportMarkdown = file->addAction(QStringLiteral("导出为 Markdown..."));
+    m.exportMarkdown->setObjectName(m.exportMarkdown->text());
     m.printDocument = file->addAction(QStringLiteral("打印当前文档..."));
     m.printDocument->setObjectName(m.printDocument->text());
 
@@ -324,6 +329,10 @@ void MainWindow::connectMenus() {
     connect(m_menus.restoreBackup, &QAction::triggered, this, &MainWindow::onRestoreBackup);
     connect(m_menus.printDocument, &QAction::triggered, this,
             [this] { m_components->documentView().printShownDocument(m_prompts, *this); });
+    connect(m_menus.exportWebsite, &QAction::triggered, this,
+            [this] { m_exports->exportWebsite(isEditing()); });
+    connect(m_menus.exportMarkdown, &QAction::triggered, this,
+            [this] { m_exports->exportMarkdown(isEditing()); });
     connect(m_menus.trash, &QAction::triggered, this,
             [this] { m_keptChanges->openTrash(isEditing()); });
     connect(m_menus.versions, &QAction::triggered, this,
@@ -407,6 +416,9 @@ void MainWindow::onCreated() {
     m_keptChanges = std::make_unique<KeptChangesCommands>(m_context.database(), m_prompts, *this,
                                                           m_components->catalogue(),
                                                           m_components->documentView());
+    m_exports = std::make_unique<ExportCommands>(m_context, m_prompts, *this,
+                                                 m_components->catalogue(),
+                                                 [this] { return m_life.openPath(); });
     restorePlacement(*this, m_context.settings());
     if (m_context.settings().readFlag(staysOnTopKey)) {
         m_menus.staysOnTop->setChecked(true);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ApplicationContext;
+class ExportCommands;
 class KeptChangesCommands;
 class Prompts;
 class TreeBox;
@@ -75,6 +76,7 @@ private:
     KnowledgeBaseLife m_life;
     std::unique_ptr<WindowComponents> m_components;
     std::unique_ptr<KeptChangesCommands> m_keptChanges;
+    std::unique_ptr<ExportCommands> m_exports;
     bool m_activated = false;
     QString m_givenKnowledgeBase;
 };

@@ -24,8 +24,9 @@ update-mime-database "$root/usr/share/mime" 2>/dev/null
 deb="$(ls "$build"/lanjian_*.deb)"
 dpkg-deb --field "$deb" Package Version Depends
 contents="$(dpkg-deb --contents "$deb")"
-for installed in usr/bin/lanjian usr/share/doc/lanjian/copyright usr/share/applications/ usr/share/metainfo/ \
-                 usr/share/mime/packages/ usr/share/icons/hicolor/scalable/apps/ \
+for installed in usr/bin/lanjian usr/bin/lanjian-export usr/share/doc/lanjian/copyright \
+                 usr/share/applications/ usr/share/metainfo/ usr/share/mime/packages/ \
+                 usr/share/icons/hicolor/scalable/apps/ \
                  usr/share/icons/hicolor/256x256/apps/; do
   grep -q "$installed" <<<"$contents" || { echo "the package lacks $installed"; exit 1; }
 done
