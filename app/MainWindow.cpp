@@ -2,6 +2,7 @@
 
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
+#include "app/FolderImportCommand.h"
 #include "app/KeptChangesCommands.h"
 #include "app/Pictures.h"
 #include "app/WindowComponents.h"
@@ -170,6 +171,9 @@ void MainWindow::createMenus() {
     file->addSeparator();
     m.printDocument = file->addAction(QStringLiteral("打印当前文档..."));
     m.printDocument->setObjectName(m.printDocument->text());
+    file->addSeparator();
+    m.importFolder = file->addAction(QStringLiteral("导入文件夹..."));
+    m.importFolder->setObjectName(m.importFolder->text());
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     m.addDocument = edit->addAction(QStringLiteral("添加文档"));
@@ -323,6 +327,8 @@ void MainWindow::connectMenus() {
     connect(m_menus.restoreBackup, &QAction::triggered, this, &MainWindow::onRestoreBackup);
     connect(m_menus.printDocument, &QAction::triggered, this,
             [this] { m_components->documentView().printShownDocument(m_prompts, *this); });
+    connect(m_menus.importFolder, &QAction::triggered, this,
+            [this] { m_folderImport->importFolder(isEditing()); });
     connect(m_menus.trash, &QAction::triggered, this,
             [this] { m_keptChanges->openTrash(isEditing()); });
     connect(m_menus.versions, &QAction::triggered, this,
@@ -403,6 +409,9 @@ void MainWindow::onCreated() {
     m_keptChanges = std::make_unique<KeptChangesCommands>(m_context.database(), m_prompts, *this,
                                                           m_components->catalogue(),
                                                           m_components->documentView());
+    m_folderImport =
+        std::make_unique<FolderImportCommand>(m_context.database(), m_prompts, *this,
+                                              m_components->catalogue(), m_context.dataDirectory());
     restorePlacement(*this, m_context.settings());
     if (m_context.settings().readFlag(staysOnTopKey)) {
         m_menus.staysOnTop->setChecked(true);

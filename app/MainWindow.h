@@ -9,6 +9,7 @@
 #include <memory>
 
 class ApplicationContext;
+class FolderImportCommand;
 class KeptChangesCommands;
 class Prompts;
 class TreeBox;
@@ -75,6 +76,7 @@ private:
     KnowledgeBaseLife m_life;
     std::unique_ptr<WindowComponents> m_components;
     std::unique_ptr<KeptChangesCommands> m_keptChanges;
+    std::unique_ptr<FolderImportCommand> m_folderImport;
     bool m_activated = false;
     QString m_givenKnowledgeBase;
 };
