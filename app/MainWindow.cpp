@@ -4,6 +4,7 @@
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
 #include "app/ExportCommands.h"
+#include "app/FolderImportCommand.h"
 #include "app/KeptChangesCommands.h"
 #include "app/Pictures.h"
 #include "app/WindowComponents.h"
@@ -176,6 +177,8 @@ void MainWindow::createMenus() {
     m.exportMarkdown->setObjectName(m.exportMarkdown->text());
     m.printDocument = file->addAction(QStringLiteral("打印当前文档..."));
     m.printDocument->setObjectName(m.printDocument->text());
+    m.importFolder = file->addAction(QStringLiteral("导入文件夹..."));
+    m.importFolder->setObjectName(m.importFolder->text());
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     m.addDocument = edit->addAction(QStringLiteral("添加文档"));
@@ -333,6 +336,8 @@ void MainWindow::connectMenus() {
             [this] { m_exports->exportWebsite(isEditing()); });
     connect(m_menus.exportMarkdown, &QAction::triggered, this,
             [this] { m_exports->exportMarkdown(isEditing()); });
+    connect(m_menus.importFolder, &QAction::triggered, this,
+            [this] { m_folderImport->importFolder(isEditing()); });
     connect(m_menus.trash, &QAction::triggered, this,
             [this] { m_keptChanges->openTrash(isEditing()); });
     connect(m_menus.versions, &QAction::triggered, this,
@@ -416,9 +421,12 @@ void MainWindow::onCreated() {
     m_keptChanges = std::make_unique<KeptChangesCommands>(m_context.database(), m_prompts, *this,
                                                           m_components->catalogue(),
                                                           m_components->documentView());
-    m_exports = std::make_unique<ExportCommands>(m_context, m_prompts, *this,
-                                                 m_components->catalogue(),
-                                                 [this] { return m_life.openPath(); });
+    m_exports =
+        std::make_unique<ExportCommands>(m_context, m_prompts, *this, m_components->catalogue(),
+                                         [this] { return m_life.openPath(); });
+    m_folderImport =
+        std::make_unique<FolderImportCommand>(m_context.database(), m_prompts, *this,
+                                              m_components->catalogue(), m_context.dataDirectory());
     restorePlacement(*this, m_context.settings());
     if (m_context.settings().readFlag(staysOnTopKey)) {
         m_menus.staysOnTop->setChecked(true);

@@ -10,6 +10,7 @@
 
 class ApplicationContext;
 class ExportCommands;
+class FolderImportCommand;
 class KeptChangesCommands;
 class Prompts;
 class TreeBox;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<WindowComponents> m_components;
     std::unique_ptr<KeptChangesCommands> m_keptChanges;
     std::unique_ptr<ExportCommands> m_exports;
+    std::unique_ptr<FolderImportCommand> m_folderImport;
     bool m_activated = false;
     QString m_givenKnowledgeBase;
 };

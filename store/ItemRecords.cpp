@@ -13,22 +13,30 @@ QString nextItemId(RecordSet& secondaryRecordSet) {
 
 // The highest ID is read and the new row written in one transaction, so that
 // a second window saving at the same moment cannot be given the same ID.
+std::optional<QString> addItem(DatabaseObjects& database, NewItemKind kind, const QString& parentId,
+                               const QString& name, const QString& summary, const QString& body) {
+    QString newId;
+    const bool added = database.connection.runInTransaction([&] {
+        newId = nextItemId(database.secondaryRecordSet);
+        const QString time = creationTimeText();
+        return database.connection.execute(
+            kind == NewItemKind::Document
+                ? insertDocument(newId, parentId, name, summary, body, time)
+                : insertDirectory(newId, parentId, name, summary, body, time));
+    });
+    if (!added)
+        return std::nullopt;
+    return newId;
+}
+
 bool addDocument(DatabaseObjects& database, const QString& parentId, const QString& name,
                  const QString& summary, const QString& body) {
-    return database.connection.runInTransaction([&] {
-        const QString newId = nextItemId(database.secondaryRecordSet);
-        return database.connection.execute(
-            insertDocument(newId, parentId, name, summary, body, creationTimeText()));
-    });
+    return addItem(database, NewItemKind::Document, parentId, name, summary, body).has_value();
 }
 
 bool addDirectory(DatabaseObjects& database, const QString& parentId, const QString& name,
                   const QString& summary, const QString& body) {
-    return database.connection.runInTransaction([&] {
-        const QString newId = nextItemId(database.secondaryRecordSet);
-        return database.connection.execute(
-            insertDirectory(newId, parentId, name, summary, body, creationTimeText()));
-    });
+    return addItem(database, NewItemKind::Directory, parentId, name, summary, body).has_value();
 }
 
 bool modifyItem(DatabaseObjects& database, const QString& id, const QString& name,

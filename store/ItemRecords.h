@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class RecordSet;
 struct DatabaseObjects;
@@ -21,6 +22,12 @@ bool addDocument(DatabaseObjects& database, const QString& parentId, const QStri
                  const QString& summary, const QString& body);
 bool addDirectory(DatabaseObjects& database, const QString& parentId, const QString& name,
                   const QString& summary, const QString& body);
+
+// The same add, giving the new item's ID; no value when the insert failed.
+// For callers that go on to add items below the new one.
+enum class NewItemKind { Document, Directory };
+std::optional<QString> addItem(DatabaseObjects& database, NewItemKind kind, const QString& parentId,
+                               const QString& name, const QString& summary, const QString& body);
 
 // Writes name, summary and body of item id, in that order; true only when
 // all three were written (it stops at the first failure, whose errorText

@@ -246,9 +246,10 @@ private slots:
             menus << entry->menu();
         }
         QCOMPARE(bar, QStringList({"文件(&F)", "编辑(&E)", "窗口(&W)", "关于(&G)"}));
-        QCOMPARE(captionsOf(menus[0]), QStringList({"打开知识库(&O)", "-", "新建知识库(&N)", "-",
-                                                    "从备份恢复...", "-", "导出为网页...",
-                                                    "导出为 Markdown...", "打印当前文档..."}));
+        QCOMPARE(captionsOf(menus[0]),
+                 QStringList({"打开知识库(&O)", "-", "新建知识库(&N)", "-", "从备份恢复...", "-",
+                              "导出为网页...", "导出为 Markdown...", "打印当前文档...",
+                              "导入文件夹..."}));
         QCOMPARE(captionsOf(menus[1]),
                  QStringList({"添加文档", "添加目录", "-", "回收站...", "历史版本..."}));
         QCOMPARE(captionsOf(menus[2]), QStringList({"窗口置顶"}));
@@ -257,7 +258,7 @@ private slots:
         const MainWindowMenus& m = window.menus();
         // The items added after the specified ones are named by their captions.
         for (const QAction* added : {m.restoreBackup, m.exportWebsite, m.exportMarkdown,
-                                     m.printDocument, m.trash, m.versions})
+                                     m.printDocument, m.importFolder, m.trash, m.versions})
             QCOMPARE(added->objectName(), added->text());
         const ContextMenu& context = m.contextMenu;
         QCOMPARE(context.menu->title(), QStringLiteral("右键"));
