@@ -79,8 +79,8 @@ QString FolderImportCommand::report(const FolderImportOutcome& outcome, const QS
         break;
     }
     QString text = u"已导入 %1 篇文档、%2 个目录"_s.arg(outcome.documents).arg(outcome.directories);
-    if (outcome.pictures > 0)
-        text += u"，复制图片 %1 张"_s.arg(outcome.pictures);
+    if (outcome.copiedFiles > 0)
+        text += u"，复制图片和附件 %1 个"_s.arg(outcome.copiedFiles);
     if (outcome.tooLarge > 0)
         text += u"；跳过 %1 个超过 %2 MiB 的文件"_s.arg(outcome.tooLarge)
                     .arg(maxImportedFileBytes / (1024 * 1024));

@@ -44,17 +44,11 @@ QString dataRelativePath(const QString& path, const QString& dataDirectory) {
     return path;
 }
 
-QString fileAddress(const QString& path) {
+QString pathAddress(const QString& path) {
     QString address;
     address.reserve(path.size());
     for (const QChar c : path) {
         switch (c.unicode()) {
-        case u'&':
-            address += u"&amp;"_s;
-            break;
-        case u'"':
-            address += u"&quot;"_s;
-            break;
         case u'%':
             address += u"%25"_s;
             break;
@@ -69,6 +63,10 @@ QString fileAddress(const QString& path) {
         }
     }
     return address;
+}
+
+QString fileAddress(const QString& path) {
+    return pathAddress(path).replace(u'&', u"&amp;"_s).replace(u'"', u"&quot;"_s);
 }
 
 QString bareFileName(const QString& path) {

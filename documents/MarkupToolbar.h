@@ -29,6 +29,9 @@ QString dataRelativePath(const QString& path, const QString& dataDirectory);
 // address takes as an escape, a fragment or a query) percent-encoded. Other
 // characters stay as they are, so an ordinary path reads as itself.
 QString fileAddress(const QString& path);
+// The same address before it is written into an attribute: only "%", "#"
+// and "?" percent-encoded.
+QString pathAddress(const QString& path);
 
 // The file name without directory and extension: the last component after
 // the last "/" or "\" (old paths use backslashes), cut at its last ".". A

@@ -39,5 +39,10 @@ public:
     virtual int missingFiles() const = 0;
 };
 
+// The folder at an export's top that holds the pictures and attachments the
+// bodies reference; no item takes its name there, and importing the export
+// leaves it out.
+inline const QString exportedDataFolder = QStringLiteral("Data");
+
 // Writes text as a new UTF-8 file at path; false when it cannot be written whole.
 bool writeTextFile(const QString& path, const QString& text);

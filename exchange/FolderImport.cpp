@@ -3,6 +3,8 @@
 #include "catalogue/ItemKinds.h"
 #include "documents/LocalFile.h"
 #include "documents/MarkupToolbar.h"
+#include "exchange/BodyReferences.h"
+#include "exchange/ExportFormat.h"
 #include "exchange/ImportedText.h"
 #include "interfaces/Progress.h"
 #include "store/DatabaseObjects.h"
@@ -83,6 +85,8 @@ public:
                 continue;
             }
             if (entry.isDir()) {
+                if (isRoot && entry.fileName() == exportedDataFolder)
+                    continue;
                 if (std::optional<ScannedFolder> below = scan(entry.filePath(), false))
                     folder.folders.append(std::move(*below));
             } else if (!isRoot && isIndexFile(entry)) {
@@ -112,7 +116,8 @@ private:
 };
 
 // Writes the scanned items, inside the caller's transaction, and copies
-// their pictures; remembers what it copied so that it can take it back.
+// the files they reference; remembers what it copied so that it can take it
+// back.
 class Importer {
 public:
     Importer(DatabaseObjects& database, const QString& root, const QString& dataDirectory,
@@ -151,11 +156,11 @@ public:
         return true;
     }
 
-    // Takes back the pictures copied so far.
+    // Takes back the files copied so far.
     void removeCopies() {
-        if (m_pictureFolder.isEmpty())
+        if (m_copyFolder.isEmpty())
             return;
-        QDir(m_pictureFolder).removeRecursively();
+        QDir(m_copyFolder).removeRecursively();
         QDir(m_dataDirectory).rmdir(u"导入"_s); // only when nothing else is in it
     }
 
@@ -177,7 +182,7 @@ private:
                 index = splitFrontMatter(*text);
                 if (index.title.trimmed().isEmpty())
                     index.title = folder.name;
-                index.body = withPictures(markdownToHtml(index.body), folder.path);
+                index.body = withCopiedFiles(markdownToHtml(index.body), folder.path);
             }
         }
         if (!m_failure.isEmpty())
@@ -206,11 +211,11 @@ private:
             if (!parts.title.trimmed().isEmpty())
                 name = parts.title;
             summary = parts.summary;
-            body = withPictures(markdownToHtml(parts.body), file.path());
+            body = withCopiedFiles(markdownToHtml(parts.body), file.path());
             break;
         }
         case FileKind::Html:
-            body = withPictures(*text, file.path());
+            body = withCopiedFiles(*text, file.path());
             break;
         case FileKind::Text:
             body = plainTextToHtml(*text);
@@ -239,16 +244,16 @@ private:
         return text;
     }
 
-    QString withPictures(const QString& html, const QString& fileFolder) {
-        return replacePictureSources(
-            html, [&](const QString& address) { return copiedPicture(address, fileFolder); });
+    QString withCopiedFiles(const QString& html, const QString& fileFolder) {
+        return replaceReferences(
+            html, [&](const QString& address) { return copiedFile(address, fileFolder); });
     }
 
-    // The new address of the picture at address, seen from a file in
+    // The new address of the file at address, seen from a file in
     // fileFolder, once it is copied into the data directory; no value for an
     // address that names no file inside the folder (web addresses, absolute
     // paths, places outside) or when the copy fails (m_failure says why).
-    std::optional<QString> copiedPicture(const QString& address, const QString& fileFolder) {
+    std::optional<QString> copiedFile(const QString& address, const QString& fileFolder) {
         if (!m_failure.isEmpty() || address.isEmpty() || address.startsWith(u'/') ||
             address.startsWith(u'\\') || address.contains(u':'))
             return std::nullopt;
@@ -268,24 +273,24 @@ private:
             ++m_outcome.tooLarge;
             return std::nullopt;
         }
-        if (m_pictureFolder.isEmpty())
-            m_pictureFolder = newPictureFolder();
-        const QString target = m_pictureFolder + u'/' + inFolder;
+        if (m_copyFolder.isEmpty())
+            m_copyFolder = newCopyFolder();
+        const QString target = m_copyFolder + u'/' + inFolder;
         if (!QDir().mkpath(QFileInfo(target).path()) ||
             !QFile::copy(picture.canonicalFilePath(), target)) {
-            m_failure = u"无法复制图片【"_s + inFolder + u"】到 "_s + QFileInfo(target).path();
+            m_failure = u"无法复制文件【"_s + inFolder + u"】到 "_s + QFileInfo(target).path();
             return std::nullopt;
         }
-        ++m_outcome.pictures;
+        ++m_outcome.copiedFiles;
         const QString reference =
-            fileAddress(QDir(m_dataDirectory).relativeFilePath(m_pictureFolder) + u'/' + inFolder);
+            pathAddress(QDir(m_dataDirectory).relativeFilePath(m_copyFolder) + u'/' + inFolder);
         m_copies.insert(inFolder, reference);
         return reference;
     }
 
     // dataDirectory/导入/<folder name>, or with " (2)", " (3)" … when that is
     // taken: a folder of its own, so that no file is ever written over.
-    QString newPictureFolder() const {
+    QString newCopyFolder() const {
         QString name = QFileInfo(m_root).fileName();
         if (name.isEmpty())
             name = u"文件夹"_s;
@@ -306,7 +311,7 @@ private:
     FolderImportOutcome& m_outcome;
     bool m_cancelled = false;
     QString m_failure;
-    QString m_pictureFolder;
+    QString m_copyFolder;
     QHash<QString, QString> m_copies;
 };
 

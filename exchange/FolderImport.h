@@ -23,10 +23,10 @@ struct FolderImportOutcome {
     Result result = Result::Failed;
     int documents = 0;
     int directories = 0;
-    int pictures = 0;   // copied into the data directory
-    int tooLarge = 0;   // files over maxImportedFileBytes, left out
-    int unreadable = 0; // files that could not be read, or are no text, left out
-    int links = 0;      // links out of the folder or back into a folder met already, not followed
+    int copiedFiles = 0; // pictures and attachments copied into the data directory
+    int tooLarge = 0;    // files over maxImportedFileBytes, left out
+    int unreadable = 0;  // files that could not be read, or are no text, left out
+    int links = 0;       // links out of the folder or back into a folder met already, not followed
     // Failed: what failed when it was not the knowledge base's write (whose
     // errorText the connection keeps); empty otherwise.
     QString failure;
@@ -42,11 +42,13 @@ struct FolderImportOutcome {
 //   its file name, its summary from the front matter, its body the Markdown
 //   as HTML; an .html or .htm file a document of that HTML; a .txt file a
 //   document of its text with its line breaks;
-// - hidden files and folders, and every other file, are left out.
-// Pictures of the HTML that lie inside the folder are copied below
-// dataDirectory/导入/<folder name>[ (n)]/, at their place in the folder, and
-// referenced there relative to the data directory, as the program's own
-// pictures are. Links are followed only to places inside the folder, and no
+// - hidden files and folders, and every other file, are left out, and so is
+//   a folder named Data at the top: in an export it holds the pictures and
+//   attachments, which come along as the notes reference them.
+// The files the HTML references (pictures, attachments) that lie inside the
+// folder are copied below dataDirectory/导入/<folder name>[ (n)]/, at their
+// place in the folder, and referenced there relative to the data directory,
+// as the program's own pictures are. Links are followed only to places inside the folder, and no
 // folder twice. Progress learns each step and can cancel; a cancelled or
 // failed import leaves the knowledge base and the data directory as they
 // were.

@@ -7,7 +7,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString indexPage = u"index.html"_s;
-const QString dataFolder = u"Data"_s;
 
 // Scripts, plug-ins and forms are off; everything a page loads comes from
 // the site itself or from the page (inline styles, data: pictures).
@@ -46,11 +45,11 @@ QString anchorOf(const TreeItem& item) {
 } // namespace
 
 HtmlSite::HtmlSite(QString root, const QString& dataDirectory)
-    : m_root(std::move(root)), m_copies(dataDirectory, m_root + u'/' + dataFolder) {}
+    : m_root(std::move(root)), m_copies(dataDirectory, m_root + u'/' + exportedDataFolder) {}
 
 QStringList HtmlSite::reservedNames(bool atRoot) const {
     if (atRoot)
-        return {indexPage, dataFolder};
+        return {indexPage, exportedDataFolder};
     return {indexPage};
 }
 
@@ -123,16 +122,17 @@ bool HtmlSite::writePage(const QString& path, int depth, const QString& name,
     });
     if (!m_copies.failure().isEmpty())
         return false;
-    const QString page = u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                         "<meta http-equiv=\"Content-Security-Policy\" content=\""_s +
-                         contentPolicy + u"\">\n<base href=\""_s + u"../"_s.repeated(depth) +
-                         dataFolder + u"/\">\n<title>"_s + escaped(name) + u"</title>\n<style>"_s +
-                         styleSheet + u"</style>\n</head>\n<body>\n<nav class=\"lanjian-path\">"_s +
-                         pathLinks() + u"</nav>\n<h1>"_s + escaped(name) + u"</h1>\n"_s +
-                         (texts.summary.isEmpty() ? QString()
-                                                  : u"<p class=\"lanjian-summary\">"_s +
-                                                        escaped(texts.summary) + u"</p>\n"_s) +
-                         u"<hr>\n"_s + contents + u"\n</body>\n</html>\n"_s;
+    const QString page =
+        u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\""_s +
+        contentPolicy + u"\">\n<base href=\""_s + u"../"_s.repeated(depth) + exportedDataFolder +
+        u"/\">\n<title>"_s + escaped(name) + u"</title>\n<style>"_s + styleSheet +
+        u"</style>\n</head>\n<body>\n<nav class=\"lanjian-path\">"_s + pathLinks() +
+        u"</nav>\n<h1>"_s + escaped(name) + u"</h1>\n"_s +
+        (texts.summary.isEmpty()
+             ? QString()
+             : u"<p class=\"lanjian-summary\">"_s + escaped(texts.summary) + u"</p>\n"_s) +
+        u"<hr>\n"_s + contents + u"\n</body>\n</html>\n"_s;
     if (writeTextFile(m_root + u'/' + path, page))
         return true;
     m_failure = u"无法写入文件【"_s + path + u"】"_s;

@@ -49,31 +49,6 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return QByteArray(); }
 };
 
-QString decodeEntities(const QString& text) {
-    static const QRegularExpression entity(
-        u"&(#[xX][0-9a-fA-F]{1,6}|#[0-9]{1,7}|amp|quot|apos|lt|gt);"_s);
-    QString result;
-    qsizetype copied = 0;
-    for (const QRegularExpressionMatch& match : entity.globalMatch(text)) {
-        result += QStringView(text).mid(copied, match.capturedStart() - copied);
-        const QString name = match.captured(1);
-        if (name.startsWith(u'#')) {
-            const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
-            const char32_t code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
-            result += QChar::isPrint(code) ? QString::fromUcs4(&code, 1) : match.captured();
-        } else {
-            result += name == u"amp"    ? u"&"_s
-                      : name == u"quot" ? u"\""_s
-                      : name == u"apos" ? u"'"_s
-                      : name == u"lt"   ? u"<"_s
-                                        : u">"_s;
-        }
-        copied = match.capturedEnd();
-    }
-    result += QStringView(text).mid(copied);
-    return result;
-}
-
 } // namespace
 
 std::optional<QString> decodeFileText(const QByteArray& bytes) {
@@ -149,25 +124,4 @@ QString plainTextToHtml(const QString& text) {
     QString html = text.toHtmlEscaped();
     html.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
     return html.replace(u"\n"_s, u"<br/>\n"_s);
-}
-
-QString
-replacePictureSources(const QString& html,
-                      const std::function<std::optional<QString>(const QString&)>& newSource) {
-    static const QRegularExpression source(
-        u"<img\\b[^>]*?\\ssrc\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    QString result;
-    qsizetype copied = 0;
-    for (const QRegularExpressionMatch& match : source.globalMatch(html)) {
-        const QString written = match.captured(2) + match.captured(3) + match.captured(4);
-        const std::optional<QString> replacement = newSource(decodeEntities(written));
-        if (!replacement)
-            continue;
-        result += QStringView(html).mid(copied, match.capturedStart(1) - copied);
-        result += u'"' + *replacement + u'"';
-        copied = match.capturedEnd(1);
-    }
-    result += QStringView(html).mid(copied);
-    return result;
 }

@@ -35,11 +35,3 @@ QString markdownToHtml(const QString& markdown);
 // Plain text as HTML: escaped, every line break (CR LF, LF or CR) written as
 // "<br/>" followed by a line feed.
 QString plainTextToHtml(const QString& text);
-
-// The HTML with the source of every <img> element replaced by what
-// newSource gives for the address (as written, its entities decoded): an
-// address ready to stand between double quotes. A source for which it gives
-// no value stays as it was.
-QString
-replacePictureSources(const QString& html,
-                      const std::function<std::optional<QString>(const QString&)>& newSource);

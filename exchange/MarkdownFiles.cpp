@@ -9,7 +9,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString directoryFile = u"_index.md"_s;
-const QString dataFolder = u"Data"_s;
 
 // A document that loads nothing: the conversion needs no picture or style
 // sheet, and a body must not make it read files or fetch addresses.
@@ -90,11 +89,11 @@ QString markdownOf(const QString& html) {
 }
 
 MarkdownFiles::MarkdownFiles(QString root, const QString& dataDirectory)
-    : m_root(std::move(root)), m_copies(dataDirectory, m_root + u'/' + dataFolder) {}
+    : m_root(std::move(root)), m_copies(dataDirectory, m_root + u'/' + exportedDataFolder) {}
 
 QStringList MarkdownFiles::reservedNames(bool atRoot) const {
     if (atRoot)
-        return {directoryFile, dataFolder};
+        return {directoryFile, exportedDataFolder};
     return {directoryFile};
 }
 
@@ -126,7 +125,7 @@ bool MarkdownFiles::writeFile(const QString& path, int depth, const QString& nam
         const std::optional<QString> copied = m_copies.copy(reference);
         if (!copied)
             return std::optional<QString>();
-        return std::optional<QString>(u"../"_s.repeated(depth) + dataFolder + u'/' +
+        return std::optional<QString>(u"../"_s.repeated(depth) + exportedDataFolder + u'/' +
                                       markdownAddress(*copied));
     });
     if (!m_copies.failure().isEmpty())

@@ -80,7 +80,7 @@ private slots:
         const QStringList before = m_window->childTexts();
 
         importFolder();
-        QCOMPARE(m_window->message(), u"已导入 2 篇文档、1 个目录，复制图片 1 张"_s);
+        QCOMPARE(m_window->message(), u"已导入 2 篇文档、1 个目录，复制图片和附件 1 个"_s);
         QCOMPARE(prompts().questions().last().shown,
                  QStringList({u"请选择要导入的文件夹"_s, QDir::homePath()}));
         QCOMPARE(prompts().progressTitles(), QStringList{u"导入文件夹"_s});

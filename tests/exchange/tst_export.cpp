@@ -1,6 +1,8 @@
 #include "exchange/BodyReferences.h"
 #include "exchange/BranchExport.h"
 #include "exchange/FileNames.h"
+#include "exchange/FolderImport.h"
+#include "exchange/ItemTree.h"
 #include "exchange/MarkdownFiles.h"
 #include "interfaces/Progress.h"
 #include "store/ItemRecords.h"
@@ -67,6 +69,23 @@ QStringList addressesIn(const QString& html) {
     for (auto it = attribute.globalMatch(html); it.hasNext();)
         addresses << it.next().captured(1).replace(u"&amp;"_s, u"&"_s);
     return addresses;
+}
+
+// Every item of the knowledge base as "path/of/names|summary", sorted: its
+// tree of names and summaries, whatever the order of siblings.
+QStringList namesAndSummaries(DatabaseConnection& connection) {
+    QStringList listed;
+    const std::function<void(const std::vector<TreeItem>&, const QString&)> list =
+        [&](const std::vector<TreeItem>& items, const QString& path) {
+            for (const TreeItem& item : items) {
+                const QString itemPath = path + u'/' + item.name;
+                listed << itemPath + u'|' + readItemTexts(connection, item.id).value().summary;
+                list(item.children, itemPath);
+            }
+        };
+    list(readBranch(connection, u"0"_s).value(), QString());
+    listed.sort();
+    return listed;
 }
 
 } // namespace
@@ -321,6 +340,53 @@ private slots:
         QVERIFY(fileText(folder + u"/数学/_index.md"_s).contains(u"](../Data/img/a.png)"_s));
         QVERIFY(fileText(folder + u"/数学/代数/深/更深/最深.md"_s).contains(u"**最深**"_s));
         QVERIFY(fileText(folder + u"/大文档.md"_s).size() > 5 * 1024 * 1024 / 3);
+    }
+
+    // Importing the Markdown export into another knowledge base gives back
+    // the same tree of names and summaries, and the pictures show there.
+    void markdownExportImportsBack() {
+        const QString folder = m_out->filePath(u"md"_s);
+        QCOMPARE(exportTo(folder, ExportKind::Markdown).kind, ExportOutcome::Kind::Written);
+        TestKnowledgeBase other;
+        QVERIFY(other.isReady());
+        CountingProgress progress;
+        const FolderImportOutcome imported =
+            importFolder(other.database(), folder, u"0"_s, other.dataDirectory(), progress);
+        QCOMPARE(imported.result, FolderImportOutcome::Result::Imported);
+        QCOMPARE(namesAndSummaries(other.database().connection),
+                 namesAndSummaries(m_base->database().connection));
+
+        // The picture of 数学 and the attachment of 矩阵 came along.
+        const auto bodyOf = [&other](const QStringList& path, const QString& holding) {
+            std::vector<TreeItem> level = readBranch(other.database().connection, u"0"_s).value();
+            for (qsizetype step = 0; step < path.size(); ++step) {
+                for (const TreeItem& item : level) {
+                    if (item.name != path[step])
+                        continue;
+                    if (step + 1 < path.size()) {
+                        level = item.children;
+                        break;
+                    }
+                    const QString body =
+                        readItemTexts(other.database().connection, item.id).value().body;
+                    if (body.contains(holding))
+                        return body;
+                }
+            }
+            return QString();
+        };
+        const auto referencedBytes = [&other](const QString& body, int index) {
+            const QStringList addresses = addressesIn(body);
+            return addresses.size() > index
+                       ? fileBytes(other.dataDirectory() + u'/' +
+                                   QUrl::fromPercentEncoding(addresses[index].toUtf8()))
+                       : QByteArray();
+        };
+        QCOMPARE(referencedBytes(bodyOf({u"数学"_s}, u"<img"_s), 0),
+                 fileBytes(m_base->dataDirectory() + u"/img/a.png"_s));
+        const QString matrix = bodyOf({u"数学"_s, u"代数"_s, u"矩阵"_s}, u"说明"_s);
+        QCOMPARE(referencedBytes(matrix, 0), fileBytes(m_base->dataDirectory() + u"/img/a.png"_s));
+        QCOMPARE(referencedBytes(matrix, 1), QByteArray("附件"));
     }
 
     void jsonQuoting_data() {

@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(outcome.result, FolderImportOutcome::Result::Imported);
         QCOMPARE(outcome.directories, 3);
         QCOMPARE(outcome.documents, 7);
-        QCOMPARE(outcome.pictures, 2);
+        QCOMPARE(outcome.copiedFiles, 2);
         QCOMPARE(outcome.tooLarge, 1);
         QCOMPARE(outcome.unreadable, 1);
         QCOMPARE(outcome.links, 2);
@@ -275,7 +275,7 @@ private slots:
         writeFile(m_base->dataDirectory() + u"/导入"_s, "a file in the way");
         const FolderImportOutcome outcome = importInto(5);
         QCOMPARE(outcome.result, FolderImportOutcome::Result::Failed);
-        QVERIFY2(outcome.failure.contains(u"无法复制图片【数学/img/图 1.png】"_s),
+        QVERIFY2(outcome.failure.contains(u"无法复制文件【数学/img/图 1.png】"_s),
                  qPrintable(outcome.failure));
         RecordSet& rows = m_base->database().primaryRecordSet;
         rows.open(selectLastId());

@@ -98,35 +98,6 @@ private slots:
         QCOMPARE(plainTextToHtml(u"a<b> & \"c\"\r\nd\ne\rf\r\n\r\n"_s),
                  u"a&lt;b&gt; &amp; &quot;c&quot;<br/>\nd<br/>\ne<br/>\nf<br/>\n<br/>\n"_s);
     }
-
-    void replacesPictureSources_data() {
-        QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("replaced");
-        QTest::newRow("double quotes")
-            << u"<p><img src=\"a.png\"/></p>"_s << u"<p><img src=\"[a.png]\"/></p>"_s;
-        QTest::newRow("single quotes, capitals, attribute before")
-            << u"<IMG alt='x' SRC='b.png'>"_s << u"<IMG alt='x' SRC=\"[b.png]\">"_s;
-        QTest::newRow("unquoted") << u"<img src=c.png>"_s << u"<img src=\"[c.png]\">"_s;
-        QTest::newRow("data-src is not the source")
-            << u"<img data-src=\"d.png\" src=\"e.png\">"_s
-            << u"<img data-src=\"d.png\" src=\"[e.png]\">"_s;
-        QTest::newRow("entities decoded")
-            << u"<img src=\"a&amp;b&#39;c.png\">"_s << u"<img src=\"[a&b'c.png]\">"_s;
-        QTest::newRow("no value: unchanged") << u"<img src=\"keep.png\"><img src=\"x.png\">"_s
-                                             << u"<img src=\"keep.png\"><img src=\"[x.png]\">"_s;
-        QTest::newRow("not in an img")
-            << u"<a href=\"a.png\">src=\"a.png\"</a>"_s << u"<a href=\"a.png\">src=\"a.png\"</a>"_s;
-    }
-    void replacesPictureSources() {
-        QFETCH(QString, html);
-        const QString result =
-            replacePictureSources(html, [](const QString& address) -> std::optional<QString> {
-                if (address == u"keep.png")
-                    return std::nullopt;
-                return u'[' + address + u']';
-            });
-        QTEST(result, "replaced");
-    }
 };
 
 QTEST_MAIN(ImportedTextTest)
