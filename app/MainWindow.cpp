@@ -3,8 +3,7 @@
 #include "app/AboutPageFile.h"
 #include "app/ApplicationContext.h"
 #include "app/EditingRefusal.h"
-#include "app/ExportCommands.h"
-#include "app/FolderImportCommand.h"
+#include "app/ExchangeCommands.h"
 #include "app/KeptChangesCommands.h"
 #include "app/Pictures.h"
 #include "app/WindowComponents.h"
@@ -333,11 +332,11 @@ void MainWindow::connectMenus() {
     connect(m_menus.printDocument, &QAction::triggered, this,
             [this] { m_components->documentView().printShownDocument(m_prompts, *this); });
     connect(m_menus.exportWebsite, &QAction::triggered, this,
-            [this] { m_exports->exportWebsite(isEditing()); });
+            [this] { m_exchange->exportWebsite(isEditing()); });
     connect(m_menus.exportMarkdown, &QAction::triggered, this,
-            [this] { m_exports->exportMarkdown(isEditing()); });
+            [this] { m_exchange->exportMarkdown(isEditing()); });
     connect(m_menus.importFolder, &QAction::triggered, this,
-            [this] { m_folderImport->importFolder(isEditing()); });
+            [this] { m_exchange->importFolder(isEditing()); });
     connect(m_menus.trash, &QAction::triggered, this,
             [this] { m_keptChanges->openTrash(isEditing()); });
     connect(m_menus.versions, &QAction::triggered, this,
@@ -421,12 +420,9 @@ void MainWindow::onCreated() {
     m_keptChanges = std::make_unique<KeptChangesCommands>(m_context.database(), m_prompts, *this,
                                                           m_components->catalogue(),
                                                           m_components->documentView());
-    m_exports =
-        std::make_unique<ExportCommands>(m_context, m_prompts, *this, m_components->catalogue(),
-                                         [this] { return m_life.openPath(); });
-    m_folderImport =
-        std::make_unique<FolderImportCommand>(m_context.database(), m_prompts, *this,
-                                              m_components->catalogue(), m_context.dataDirectory());
+    m_exchange =
+        std::make_unique<ExchangeCommands>(m_context, m_prompts, *this, m_components->catalogue(),
+                                           [this] { return m_life.openPath(); });
     restorePlacement(*this, m_context.settings());
     if (m_context.settings().readFlag(staysOnTopKey)) {
         m_menus.staysOnTop->setChecked(true);

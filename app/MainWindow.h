@@ -9,8 +9,7 @@
 #include <memory>
 
 class ApplicationContext;
-class ExportCommands;
-class FolderImportCommand;
+class ExchangeCommands;
 class KeptChangesCommands;
 class Prompts;
 class TreeBox;
@@ -77,8 +76,7 @@ private:
     KnowledgeBaseLife m_life;
     std::unique_ptr<WindowComponents> m_components;
     std::unique_ptr<KeptChangesCommands> m_keptChanges;
-    std::unique_ptr<ExportCommands> m_exports;
-    std::unique_ptr<FolderImportCommand> m_folderImport;
+    std::unique_ptr<ExchangeCommands> m_exchange;
     bool m_activated = false;
     QString m_givenKnowledgeBase;
 };
