@@ -24,10 +24,12 @@ BackupListing listingOf(const BackupCopy& backup) {
 
 KnowledgeBaseLife::KnowledgeBaseLife(ApplicationContext& context, Prompts& prompts,
                                      StatusView& status, QObject* parent)
-    : QObject(parent), m_context(context), m_prompts(prompts), m_status(status) {}
+    : QObject(parent), m_context(context), m_prompts(prompts), m_status(status),
+      m_searchIndex(context.database().connection, status) {}
 
 void KnowledgeBaseLife::stopBackgroundWork() {
     m_background.stop();
+    m_searchIndex.stop();
 }
 
 void KnowledgeBaseLife::openLastKnowledgeBase() {
@@ -119,9 +121,11 @@ void KnowledgeBaseLife::backgroundWorkDone(const QString& path, const FileCheck&
         m_context.database().connection.refuseWritesToDamagedFile(check.detail);
         m_status.showStatus(QStringLiteral("知识库【") + fileNameOf(path) +
                             QStringLiteral("】已损坏，为免损失已停止写入"));
-    } else if (!backupFailure.isEmpty()) {
-        m_status.showStatus(QStringLiteral("备份知识库失败：") + backupFailure);
+        return;
     }
+    if (!backupFailure.isEmpty())
+        m_status.showStatus(QStringLiteral("备份知识库失败：") + backupFailure);
+    m_searchIndex.start();
 }
 
 bool KnowledgeBaseLife::create(const QString& name) {
@@ -145,12 +149,16 @@ bool KnowledgeBaseLife::create(const QString& name) {
     DatabaseConnection& connection = m_context.database().connection;
     if (!connection.execute(createItemTable()))
         m_status.showStatus(QStringLiteral("【添加目录失败】") + connection.errorText());
+    else
+        m_searchIndex.start();
     return true;
 }
 
 OpenOutcome KnowledgeBaseLife::openAndTell(const QString& path) {
-    // The check and backup of the file open so far end with it.
+    // The check and backup of the file open so far end with it, and the
+    // building of its search index.
     m_background.stop();
+    m_searchIndex.stop();
     const BusyScope busy(m_status);
     const OpenOutcome outcome = openKnowledgeBase(m_context.database(), path, m_status);
     m_openPath = outcome.isOpen() ? path : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundJob.h"
+#include "search/SearchIndexBuilder.h"
 #include "store/KnowledgeBase.h"
 
 #include <QObject>
@@ -55,8 +56,9 @@ public:
     // when the file was written, i.e. when Setting.ini should now name it.
     bool create(const QString& name);
 
-    // Stops the check and backup in progress and waits for them; the window
-    // does so as it closes. Nothing half-written stays.
+    // Stops the check and backup in progress and waits for them, and the
+    // building of the search index; the window does so as it closes.
+    // Nothing half-written stays.
     void stopBackgroundWork();
 
 signals:
@@ -76,5 +78,8 @@ private:
     Prompts& m_prompts;
     StatusView& m_status;
     BackgroundJob m_background;
+    // Builds the search index once the check and backup are done, which read
+    // the whole file.
+    SearchIndexBuilder m_searchIndex;
     QString m_openPath; // the knowledge base open now; empty when none is
 };

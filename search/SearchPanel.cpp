@@ -43,6 +43,9 @@ SearchPanel::SearchPanel(const SearchControls& controls, DatabaseObjects& databa
                          StatusView& status, SearchResultActions& actions, QObject* parent)
     : QObject(parent), m_controls(controls), m_database(database), m_status(status),
       m_actions(actions) {
+    // Every entry is one line of text: the list lays out thousands of them
+    // without measuring each.
+    m_controls.resultList->setUniformItemSizes(true);
     m_controls.searchBox->installEventFilter(this);
     m_controls.resultList->installEventFilter(this);
     m_controls.resultList->viewport()->installEventFilter(this);

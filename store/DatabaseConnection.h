@@ -68,5 +68,6 @@ public:
 private:
     friend class RecordSet;
     friend class KeptChanges;
+    friend class SearchIndexing;
     std::unique_ptr<Impl> d;
 };

@@ -3,21 +3,26 @@
 // statement, the content filter, filling and painting the result list), over
 // knowledge bases of 1,000, 10,000 and 100,000 items (about 3, 30 and 300 MB
 // of texts), for a keyword one item in a hundred holds, one in fifty in any
-// letter case and one that no item holds. The limit is plain SQLite just
-// reading every row's NTitle, NKey and NText: the search must stay within 2×
-// of it and linear in the size of the texts.
+// letter case and one that no item holds, and for keywords of one and two
+// characters. The limit is plain SQLite just reading every row's NTitle, NKey
+// and NText: the search must stay within 2× of it and linear in the size of
+// the texts. With the search index built first, keywords of three characters
+// or more must be answered within 50 ms at 100,000 items; the index's size is
+// shown beside the texts'.
 
 #include "bench/BenchRun.h"
 #include "bench/PlainSqliteTarget.h"
 #include "bench/ProgramTarget.h"
 #include "bench/SampleTree.h"
+#include "interfaces/StatusView.h"
 #include "search/SearchPanel.h"
 #include "store/DatabaseObjects.h"
-#include "interfaces/StatusView.h"
+#include "store/SearchIndexing.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +39,9 @@ namespace {
 
 constexpr double ratioGoal = 2.0;
 constexpr double linearityGoal = 2.0;
+// Keywords the index answers, and their time at the largest size.
+constexpr qsizetype indexedKeywordLength = 3;
+constexpr double indexedGoalMs = 50.0;
 // Timed runs: at least minimumRuns of each, then more until timeBudgetMs has
 // passed or maximumRuns ran.
 constexpr int minimumRuns = 5;
@@ -126,6 +134,7 @@ struct Figure {
     int size = 0;
     double textMb = 0; // NTitle, NKey and NText of every row, in UTF-8
     int entries = 0;
+    bool indexed = false; // searched with the search index built
     std::vector<double> searchTimes;
     std::vector<double> limitTimes;
     double searchMs() const { return median(searchTimes); }
@@ -135,10 +144,32 @@ struct Figure {
     double limitMsPerMb() const { return limitMs() / textMb; }
 };
 
+// The planted keywords, then keywords of two and one characters, too short
+// for the index.
 const QStringList& keywords() {
-    static const QStringList all = {SampleTree::chineseKeyword(), SampleTree::asciiKeyword(),
-                                    SampleTree::absentKeyword()};
+    static const QStringList all = {
+        SampleTree::chineseKeyword(), SampleTree::asciiKeyword(), SampleTree::absentKeyword(),
+        SampleTree::chineseKeyword().left(2), SampleTree::chineseKeyword().left(1)};
     return all;
+}
+
+bool isPlanted(const QString& keyword) {
+    return keyword == SampleTree::chineseKeyword() || keyword == SampleTree::asciiKeyword() ||
+           keyword == SampleTree::absentKeyword();
+}
+
+// The knowledge base's size with and without the search index, and the time
+// taken to build it.
+struct IndexFigure {
+    int size = 0;
+    double textMb = 0;
+    double fileMbWithout = 0;
+    double fileMbWith = 0;
+    double buildSeconds = 0;
+};
+
+double fileMb(const QString& path) {
+    return double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
 
 double millisecondsSince(const QElapsedTimer& timer) {
@@ -157,8 +188,8 @@ public:
         ProgramTarget program;
         PlainSqliteTarget plain;
         double seconds = 0;
-        if (!buildAndOpen(program, m_workDirectory + u"/bench-search-program-%1.db"_s.arg(size),
-                          tree, &seconds, m_problems) ||
+        const QString programPath = m_workDirectory + u"/bench-search-program-%1.db"_s.arg(size);
+        if (!buildAndOpen(program, programPath, tree, &seconds, m_problems) ||
             !buildAndOpen(plain, m_workDirectory + u"/bench-search-plain-%1.db"_s.arg(size), tree,
                           &seconds, m_problems))
             return;
@@ -167,10 +198,32 @@ public:
         SearchPage page(program.database());
         // The first reading of each file only brings it into the caches.
         const double textMb = double(plain.readEveryText()) / (1024.0 * 1024.0);
+        measureKeywords(page, program, plain, tree, textMb, false);
+        progress(u"%1 items: building the search index"_s.arg(size));
+        IndexFigure index{size, textMb, fileMb(programPath), 0, 0};
+        if (!buildIndex(program.database(), &index.buildSeconds)) {
+            m_problems << u"%1 items: the search index was not built"_s.arg(size);
+            return;
+        }
+        ::sync();
+        index.fileMbWith = fileMb(programPath);
+        m_indexFigures.push_back(index);
+        measureKeywords(page, program, plain, tree, textMb, true);
+    }
+
+    // Times the search of each keyword, checking the entries found against the
+    // planted keywords' count and, with the index, against the search without.
+    void measureKeywords(SearchPage& page, ProgramTarget& program, PlainSqliteTarget& plain,
+                         const SampleTree& tree, double textMb, bool indexed) {
+        const int size = tree.itemCount();
         for (const QString& keyword : keywords()) {
-            progress(u"%1 items: searching for %2"_s.arg(size).arg(keyword));
-            Figure figure{keyword, size, textMb, page.search(keyword), {}, {}};
-            const int expected = tree.itemsHolding(keyword);
+            progress(u"%1 items: searching for %2%3"_s.arg(size).arg(keyword).arg(
+                indexed ? u" with the index"_s : QString()));
+            Figure figure{keyword, size, textMb, page.search(keyword), indexed, {}, {}};
+            const Figure* without = indexed ? figureOf(keyword, size, false) : nullptr;
+            const int expected = isPlanted(keyword) ? tree.itemsHolding(keyword)
+                                 : without          ? without->entries
+                                                    : figure.entries;
             if (figure.entries != expected)
                 m_problems << u"%1 items, %2: %3 entries found, %4 expected (%5)"_s.arg(size)
                                   .arg(keyword)
@@ -195,13 +248,14 @@ public:
     }
 
     void printReport() const {
-        print(u"\n| keyword | N | texts (MB) | entries | whole search (ms) "
+        print(u"\n| keyword | N | texts (MB) | search index | entries | whole search (ms) "
               "| plain SQLite reading the three columns (ms) | ratio (goal ≤ %1) |\n"
-              "|---|---:|---:|---:|---:|---:|---:|\n"_s.arg(ratioGoal));
+              "|---|---:|---:|---|---:|---:|---:|---:|\n"_s.arg(ratioGoal));
         for (const Figure& figure : m_figures)
-            print(u"| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n"_s.arg(figure.keyword)
+            print(u"| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |\n"_s.arg(figure.keyword)
                       .arg(figure.size)
                       .arg(figure.textMb, 0, 'f', 1)
+                      .arg(figure.indexed ? u"built"_s : u"none"_s)
                       .arg(figure.entries)
                       .arg(figure.searchMs(), 0, 'f', 2)
                       .arg(figure.limitMs(), 0, 'f', 2)
@@ -218,14 +272,14 @@ public:
                   .arg(largest->size)
                   .arg(linearityGoal));
         for (const QString& keyword : keywords()) {
-            const Figure* small = figure(keyword, smallest->size);
-            const Figure* large = figure(keyword, largest->size);
+            const Figure* small = figureOf(keyword, smallest->size, false);
+            const Figure* large = figureOf(keyword, largest->size, false);
             if (!small || !large)
                 continue;
             const double growth = large->searchMsPerMb() / small->searchMsPerMb();
             const bool met = growth <= linearityGoal &&
                              std::all_of(m_figures.begin(), m_figures.end(), [&](const Figure& f) {
-                                 return f.keyword != keyword || f.ratio() <= ratioGoal;
+                                 return f.keyword != keyword || f.indexed || f.ratio() <= ratioGoal;
                              });
             print(u"| %1 | %2 | %3 | %4 | %5 | %6 |\n"_s.arg(keyword)
                       .arg(small->searchMsPerMb(), 0, 'f', 2)
@@ -234,17 +288,70 @@ public:
                       .arg(large->limitMsPerMb() / small->limitMsPerMb(), 0, 'f', 2)
                       .arg(met ? u"yes"_s : u"**no**"_s));
         }
+        printIndexReport(smallest->size, largest->size);
         printProblems();
     }
 
     bool hasProblems() const { return !m_problems.isEmpty(); }
 
 private:
-    const Figure* figure(const QString& keyword, int size) const {
+    const Figure* figureOf(const QString& keyword, int size, bool indexed) const {
         const auto found = std::find_if(m_figures.begin(), m_figures.end(), [&](const Figure& f) {
-            return f.keyword == keyword && f.size == size;
+            return f.keyword == keyword && f.size == size && f.indexed == indexed;
         });
         return found == m_figures.end() ? nullptr : &*found;
+    }
+
+    // Builds the whole search index in steps as the window does, only larger.
+    static bool buildIndex(DatabaseObjects& database, double* seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        SearchIndexing indexing(database.connection);
+        for (;;) {
+            const std::optional<SearchIndexProgress> step =
+                indexing.buildStep(std::chrono::milliseconds(1000));
+            if (!step)
+                return false;
+            if (step->complete)
+                break;
+        }
+        *seconds = double(timer.elapsed()) / 1000.0;
+        return true;
+    }
+
+    // The goal holds at the largest size; the growth from the smallest is
+    // shown beside it, and follows the entries listed (a hundred times as
+    // many at 100,000 items as at 1,000 for the planted keywords).
+    void printIndexReport(int smallestSize, int largestSize) const {
+        print(u"\n| keyword | characters | with the index at %1 (ms) | at %2 (ms) | growth "
+              "| goal (three characters or more: ≤ %3 ms at %2) |\n"
+              "|---|---:|---:|---:|---:|---|\n"_s.arg(smallestSize)
+                  .arg(largestSize)
+                  .arg(indexedGoalMs));
+        for (const QString& keyword : keywords()) {
+            const Figure* small = figureOf(keyword, smallestSize, true);
+            const Figure* large = figureOf(keyword, largestSize, true);
+            if (!small || !large)
+                continue;
+            const bool answered = keyword.size() >= indexedKeywordLength;
+            print(u"| %1 | %2 | %3 | %4 | %5 | %6 |\n"_s.arg(keyword)
+                      .arg(keyword.size())
+                      .arg(small->searchMs(), 0, 'f', 2)
+                      .arg(large->searchMs(), 0, 'f', 2)
+                      .arg(large->searchMs() / small->searchMs(), 0, 'f', 1)
+                      .arg(!answered                            ? u"reads every row"_s
+                           : large->searchMs() <= indexedGoalMs ? u"yes"_s
+                                                                : u"**no**"_s));
+        }
+        print(u"\n| N | texts (MB) | file without the index (MB) | with it (MB) "
+              "| index / texts | building it (s) |\n|---:|---:|---:|---:|---:|---:|\n"_s);
+        for (const IndexFigure& index : m_indexFigures)
+            print(u"| %1 | %2 | %3 | %4 | %5 | %6 |\n"_s.arg(index.size)
+                      .arg(index.textMb, 0, 'f', 1)
+                      .arg(index.fileMbWithout, 0, 'f', 1)
+                      .arg(index.fileMbWith, 0, 'f', 1)
+                      .arg((index.fileMbWith - index.fileMbWithout) / index.textMb, 0, 'f', 2)
+                      .arg(index.buildSeconds, 0, 'f', 1));
     }
 
     void printProblems() const {
@@ -254,6 +361,7 @@ private:
 
     QString m_workDirectory;
     std::vector<Figure> m_figures;
+    std::vector<IndexFigure> m_indexFigures;
     QStringList m_problems;
 };
 

@@ -3,6 +3,7 @@
 #include "resources/EmptyDatabaseImage.h"
 #include "store/sql/Keeping.h"
 #include "store/sql/Parser.h"
+#include "store/sql/SearchIndex.h"
 #include "store/sql/SqlFailure.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@ namespace sql {
 namespace {
 
 const QByteArray savepoint = "lanjian_transaction";
+constexpr int buildLockWaitMilliseconds = 50;
 
 } // namespace
 
@@ -23,6 +25,9 @@ Engine::Engine(const QString& file, qsizetype cachedShapes)
     try {
         if (const int registered =
                 keeping::registerChangeTimeFunction(m_database->handle(), &m_changeTime);
+            registered != 0)
+            m_database->fail(registered);
+        if (const int registered = searchindex::registerFunctions(m_database->handle());
             registered != 0)
             m_database->fail(registered);
         loadCatalogue();
@@ -74,7 +79,9 @@ void Engine::prepareWrite() {
     if (m_keepingGeneration != m_catalogue.generation()) {
         keeping::installTriggers(*m_database, m_catalogue);
         m_keepingGeneration = m_catalogue.generation();
+        m_searchTriggers.inPlace = false;
     }
+    searchindex::prepareWrite(*m_database, m_catalogue, m_searchTriggers);
 }
 
 void Engine::execute(const QString& statement) {
@@ -111,6 +118,7 @@ void Engine::runWrite(const std::function<void()>& work) {
         ++m_readView;
         prepareWrite();
         work();
+        searchindex::writeNotedChanges(*m_database, m_searchTriggers);
     };
     if (m_transactionDepth > 0) {
         change();
@@ -185,7 +193,45 @@ SqliteStatement Engine::translateChange(Text& text) {
 }
 
 std::vector<qint64> Engine::rowids(const BoundSelect& select) {
+    if (const std::optional<SqliteStatement> indexed = indexedRows(select)) {
+        // A search index that fails to answer only costs the speed it gives.
+        try {
+            return collect(m_database->query(indexed->sql, indexed->parameters));
+        } catch (const SqlFailure&) {
+        }
+    }
     return collect(m_database->query(select.plan->rows.sql, select.parameters));
+}
+
+std::optional<SqliteStatement> Engine::indexedRows(const BoundSelect& select) {
+    const std::optional<SelectPlan::IndexedSearch>& search = select.plan->indexedSearch;
+    if (!search || !keepsChanges() || select.parameters.size() != 1)
+        return std::nullopt;
+    const auto* pattern = std::get_if<QString>(&select.parameters.front());
+    if (!pattern)
+        return std::nullopt;
+    std::optional<QString> match = searchindex::matchExpression(*pattern, search->shape);
+    if (!match || !searchIndexCurrent())
+        return std::nullopt;
+    return SqliteStatement{search->rows, {*pattern, std::move(*match)}};
+}
+
+bool Engine::searchIndexCurrent() {
+    return keepsChanges() && searchindex::isCurrent(*m_database, m_catalogue);
+}
+
+std::optional<searchindex::BuildProgress>
+Engine::buildSearchIndex(std::chrono::milliseconds budget) {
+    if (!keepsChanges() || m_database->isReadOnly())
+        return std::nullopt;
+    // Another program holding the file only puts the step off: the window
+    // must not wait for it.
+    const SqliteDatabase::ShortLockWait shortWait(*m_database, buildLockWaitMilliseconds);
+    std::optional<searchindex::BuildProgress> progress;
+    write([&](SqliteDatabase& database) {
+        progress = searchindex::buildStep(database, m_catalogue, budget, m_searchTriggers);
+    });
+    return progress;
 }
 
 std::vector<qint64> Engine::rowidPage(const SelectPlan& plan, qint64 highestRowid,

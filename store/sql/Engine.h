@@ -84,6 +84,12 @@ public:
     bool keepsChanges() const { return m_ownFile && !m_foreignTriggers && !isDamaged(); }
     // The file's SQLite connection, for reading what is kept.
     SqliteDatabase& database() { return *m_database; }
+    // Adds the next rows to the search index for about budget, as one write
+    // (sql/SearchIndex.h); none when the file takes no index: one the
+    // engine did not make, or that it may not write.
+    std::optional<searchindex::BuildProgress> buildSearchIndex(std::chrono::milliseconds budget);
+    // The search index is complete and current, and searches use it.
+    bool searchIndexCurrent();
     // Runs work on the SQLite connection as one write of the engine: in a
     // transaction of its own (or the one open), prepared like every write.
     void write(const std::function<void(SqliteDatabase&)>& work);
@@ -107,6 +113,9 @@ private:
     // own that it commits, or rolls back when work throws.
     void runWrite(const std::function<void()>& work);
     std::vector<qint64> collect(Query query);
+    // The search's rows from the search index's candidates, when the Select
+    // is a search the index can narrow and the index is current.
+    std::optional<SqliteStatement> indexedRows(const BoundSelect& select);
     // A statement text on its way to SQLite: it is parsed only when the
     // cache has no translation for its shape.
     struct Text {
@@ -138,6 +147,7 @@ private:
     // the epoch, strictly increasing from one transaction to the next.
     qint64 m_changeTime = 0;
     quint64 m_keepingGeneration = 0; // the catalogue's, when the triggers were made
+    searchindex::EngineTriggers m_searchTriggers;
 };
 
 } // namespace sql

@@ -180,15 +180,6 @@ void foldInto(std::string& out, QByteArrayView text) {
     out.resize(size_t(o - out.data()));
 }
 
-void foldInto(std::vector<char32_t>& out, QByteArrayView text) {
-    out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end)
-        out.push_back(*p < 0x80 ? char32_t(asciiLower(char(*p++)))
-                                : QChar::toCaseFolded(decodeUtf8(p, end)));
-}
-
 // Matches text against pattern, both folded. Backtracks only to the last "%"
 // seen, so the cost stays within pattern length times text length.
 bool wildcardMatch(const std::vector<char32_t>& pattern, const std::vector<char32_t>& text) {
@@ -284,8 +275,29 @@ bool LikePattern::matches(QByteArrayView text) {
     case Strategy::Pattern:
         break;
     }
-    foldInto(m_characters, text);
+    foldCharacters(m_characters, text);
     return wildcardMatch(m_folded, m_characters);
+}
+
+void foldCharacters(std::vector<char32_t>& out, QByteArrayView text,
+                    std::vector<qsizetype>* starts) {
+    out.clear();
+    if (starts)
+        starts->clear();
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = begin;
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (starts)
+            starts->push_back(p - begin);
+        out.push_back(*p < 0x80 ? char32_t(asciiLower(char(*p++)))
+                                : QChar::toCaseFolded(decodeUtf8(p, end)));
+    }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    char bytes[4];
+    out.append(bytes, size_t(writeUtf8(bytes, c) - bytes));
 }
 
 int registerLikeFunction(sqlite3* handle) {

@@ -40,6 +40,14 @@ private:
     std::vector<char32_t> m_characters; // reused buffer for the folded characters
 };
 
+// The characters of a UTF-8 text as like compares them: decoded (a malformed
+// byte is U+FFFD, and the decoding goes on at the next byte) and folded;
+// starts, when given, receives where each character begins in text.
+void foldCharacters(std::vector<char32_t>& out, QByteArrayView text,
+                    std::vector<qsizetype>* starts = nullptr);
+// Appends c in UTF-8 to out.
+void appendUtf8(std::string& out, char32_t c);
+
 // Registers likeFunctionName on the connection and returns SQLite's result
 // code. The function gives NULL when the pattern or the text is NULL, else 1
 // for a match and 0 otherwise; the pattern is compiled once per statement.

@@ -243,10 +243,10 @@ int SqliteDatabase::waitForLock(void* context, int attempt) {
     auto* database = static_cast<SqliteDatabase*>(context);
     if (attempt == 0)
         database->m_lockWaited = 0;
-    if (database->m_lockWaited >= busyTimeoutMilliseconds)
+    if (database->m_lockWaited >= database->m_lockWaitLimit)
         return 0;
     const int step = attempt < int(std::size(delays)) ? delays[attempt] : 100;
-    const int delay = std::min<qint64>(step, busyTimeoutMilliseconds - database->m_lockWaited);
+    const int delay = std::min<qint64>(step, database->m_lockWaitLimit - database->m_lockWaited);
     QElapsedTimer waited;
     waited.start();
     sqlite3_sleep(delay);

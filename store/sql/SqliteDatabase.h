@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,6 +103,23 @@ public:
     quint32 applicationId();
     qint64 schemaVersion();
 
+    // Work that can wait for its turn (building the search index) waits at
+    // most that long for another connection's lock instead of
+    // busyTimeoutMilliseconds, for as long as the object lives.
+    class ShortLockWait {
+    public:
+        ShortLockWait(SqliteDatabase& database, int milliseconds)
+            : m_database(database),
+              m_before(std::exchange(database.m_lockWaitLimit, milliseconds)) {}
+        ~ShortLockWait() { m_database.m_lockWaitLimit = m_before; }
+        ShortLockWait(const ShortLockWait&) = delete;
+        ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+    private:
+        SqliteDatabase& m_database;
+        int m_before;
+    };
+
     bool isReadOnly() const;
     // True inside BEGIN … COMMIT.
     bool inTransaction() const;
@@ -130,6 +148,7 @@ private:
     std::vector<IdleStatement> m_idleStatements;
     QDeadlineTimer* m_runningDeadline = nullptr; // of the statement stepping now
     qint64 m_lockWaited = 0;                     // milliseconds, for the lock waited for now
+    int m_lockWaitLimit = busyTimeoutMilliseconds;
 };
 
 // The file's absolute path as SQLite takes it, so that SQLite never reads a

@@ -2,6 +2,7 @@
 
 #include "store/sql/Keeping.h"
 #include "store/sql/Parser.h"
+#include "store/sql/SearchIndex.h"
 #include "store/sql/SqlFailure.h"
 #include "store/sql/SqliteDatabase.h"
 
@@ -287,7 +288,7 @@ void TableCatalogue::load(SqliteDatabase& database) {
             continue;
         if (isOldCounterTrigger(object))
             oldCounterTriggers << object.name;
-        else
+        else if (!searchindex::isCountingTrigger(object.name, object.table, object.sql))
             foreignTriggers = true;
     }
     m_tables = std::move(tables);

@@ -206,6 +206,17 @@ SelectPlan planSelect(const Select& statement, const TableCatalogue& catalogue) 
     const QByteArray selectRowids = "SELECT " + table.rowid + " FROM " + tableName;
     ExpressionTranslator translator(&table, plan.rows.parameters);
     plan.rows.sql = selectRowids + whereClause(translator, statement.where) + orderBy;
+    if (statement.where && plan.rows.parameters.size() == 1) {
+        if (auto shape = searchindex::searchShape(*statement.where, table)) {
+            std::vector<SqlValue> sameParameters;
+            const QByteArray condition =
+                ExpressionTranslator(&table, sameParameters).condition(*statement.where);
+            plan.indexedSearch = SelectPlan::IndexedSearch{
+                std::move(*shape), selectRowids + " WHERE " + table.rowid + " IN (" +
+                                       searchindex::candidateRowids("?2") + ") AND " + condition +
+                                       orderBy};
+        }
+    }
     plan.yieldsWholeTable = !statement.where;
     plan.pagesFollowRowids = statement.order.empty();
     if (plan.yieldsWholeTable && plan.pagesFollowRowids) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "store/sql/Ast.h"
+#include "store/sql/SearchIndex.h"
 #include "store/sql/SqliteDatabase.h"
 #include "store/sql/TableCatalogue.h"
 
 #include <QByteArray>
+#include <optional>
 #include <vector>
 
 namespace sql {
@@ -39,6 +41,14 @@ struct SelectPlan {
     QByteArray rowPage;
     bool pagesFollowRowids = false;
     QString table;
+    // For a search of the item table (searchindex::searchShape), the same
+    // rowids in the same order, only among the candidates of the search
+    // index: its parameters are those of rows, then the index query.
+    struct IndexedSearch {
+        searchindex::SearchShape shape;
+        QByteArray rows;
+    };
+    std::optional<IndexedSearch> indexedSearch;
 };
 
 // The SQLite statements for the statements of the dialect, with the dialect's

@@ -1,6 +1,7 @@
 #include "documents/HtmlView.h"
 #include "resources/WelcomePage.h"
 #include "tests/app/support/WindowTest.h"
+#include "tests/store/support/RawConnection.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -220,6 +221,22 @@ private slots:
         m_window->clickResult(u"未搜索到相关资料"_s);
         QCOMPARE(m_window->tempPageText(), welcomePage());
         QCOMPARE(m_window->message(), u"搜索完毕，未搜索到相关资料"_s);
+    }
+
+    // An open knowledge base is indexed in the background; a search for three
+    // characters then takes the index's candidates and lists what reading
+    // every item lists.
+    void theOpenKnowledgeBaseIsIndexedInTheBackground() {
+        m_window->openKnowledgeBase(m_file->path());
+        const auto indexedUpTo = [this] {
+            return RawConnection(m_file->path())
+                .column("SELECT indexed_up_to FROM lanjian_search_state");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(indexedUpTo(), QStringList{u"9223372036854775807"_s}, 60000);
+        WindowDriver::clickTab(controls().leftTabs, 1);
+        m_window->search(u"矩阵乘"_s);
+        QCOMPARE(m_window->resultTexts(), QStringList({u"矩阵乘法"_s}));
+        QCOMPARE(m_window->message(), u"搜索完毕，共找到 1 条记录"_s);
     }
 };
 
