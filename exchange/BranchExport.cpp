@@ -35,6 +35,8 @@ public:
                 return ExportOutcome::Kind::Cancelled;
             const ItemTexts texts =
                 readItemTexts(m_source.connection, item.id).value_or(ItemTexts{});
+            if (texts.unreadable)
+                ++m_unreadable;
             if (!item.directory) {
                 const QString path =
                     joined(folder, names.take(item.name, m_format.documentExtension()));
@@ -60,6 +62,7 @@ public:
     }
 
     int documents() const { return m_documents; }
+    int unreadable() const { return m_unreadable; }
     int directories() const { return m_directories; }
     const QString& failure() const { return m_failure; }
 
@@ -72,6 +75,7 @@ private:
     qsizetype m_done = 0;
     int m_documents = 0;
     int m_directories = 0;
+    int m_unreadable = 0;
     QString m_failure;
 };
 
@@ -115,6 +119,7 @@ ExportOutcome writeExport(const ExportSource& source, ExportKind kind, const QSt
     }
     outcome.documents = walk.documents();
     outcome.directories = walk.directories() + (branchTexts ? 1 : 0);
+    outcome.unreadableItems = walk.unreadable() + (branchTexts && branchTexts->unreadable ? 1 : 0);
     outcome.copiedFiles = format->copiedFiles();
     outcome.missingFiles = format->missingFiles();
     if (outcome.kind == ExportOutcome::Kind::Failed)
@@ -185,6 +190,9 @@ QString exportReport(const ExportOutcome& outcome, const QString& folder) {
                          .arg(QDir::toNativeSeparators(folder));
     if (outcome.copiedFiles > 0)
         report += u"（含 %1 个图片和附件）"_s.arg(outcome.copiedFiles);
+    if (outcome.unreadableItems > 0)
+        report += u"；%1 个条目的摘要或正文无法从知识库文件中读取（文件可能已损坏），"
+                  u"导出的只是能读到的部分"_s.arg(outcome.unreadableItems);
     if (outcome.missingFiles > 0)
         report += u"；正文引用的 %1 个文件在数据目录中找不到，未能带上"_s.arg(outcome.missingFiles);
     return report;

@@ -27,6 +27,9 @@ struct ExportOutcome {
     int directories = 0;
     int copiedFiles = 0;
     int missingFiles = 0;
+    // Items whose summary or body could not be read from the file (a
+    // damaged knowledge base): written with what could be read.
+    int unreadableItems = 0;
 };
 
 // Exports the branch into folder, which must not exist yet or be an empty

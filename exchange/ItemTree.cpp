@@ -74,5 +74,7 @@ std::optional<ItemTexts> readItemTexts(DatabaseConnection& connection, int id) {
     row.open(selectItemById(QString::number(id)));
     if (row.recordCount() <= 0)
         return std::nullopt;
-    return ItemTexts{row.readText(u"NKey"_s), row.readText(u"NText"_s)};
+    ItemTexts texts{row.readText(u"NKey"_s), row.readText(u"NText"_s)};
+    texts.unreadable = row.readFailed();
+    return texts;
 }

@@ -23,6 +23,9 @@ struct TreeItem {
 struct ItemTexts {
     QString summary;
     QString body;
+    // The file could not be read there (a damaged page): what could not be
+    // read is empty.
+    bool unreadable = false;
 };
 
 // The items below parentId ("0": the whole knowledge base), read level by

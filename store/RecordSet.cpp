@@ -116,6 +116,7 @@ void RecordSet::setConnection(DatabaseConnection* connection) {
 
 void RecordSet::open(const QString& statement) {
     m_result.reset();
+    m_readFailed = false;
     if (!m_connection)
         return;
     DatabaseConnection::Impl& connection = *m_connection->d;
@@ -162,6 +163,7 @@ QString RecordSet::readText(const QString& column) const {
         try {
             return m_result->read(*engine, size_t(&candidate - columns.data()));
         } catch (const sql::SqlFailure&) {
+            m_readFailed = true;
             return QString();
         }
     }

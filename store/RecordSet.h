@@ -28,10 +28,14 @@ public:
     // An integer column of the current row; 0 where readText would be empty.
     int readInteger(const QString& column) const;
     void moveNext();
+    // A read of a column failed since the statement ran: the file could not
+    // be read there (a damaged page), and the read gave the empty text.
+    bool readFailed() const { return m_readFailed; }
 
     struct Result;
 
 private:
     DatabaseConnection* m_connection = nullptr;
     std::unique_ptr<Result> m_result;
+    mutable bool m_readFailed = false;
 };

@@ -119,6 +119,8 @@ int main(int argc, char* argv[]) {
             QDir().rmdir(folder);
         return fail(NotWritable, exportReport(outcome, folder));
     }
+    if (outcome.unreadableItems > 0)
+        return fail(Damaged, exportReport(outcome, folder));
     QTextStream(stdout) << exportReport(outcome, folder) << Qt::endl;
     return Written;
 }

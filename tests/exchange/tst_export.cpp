@@ -5,6 +5,7 @@
 #include "exchange/ItemTree.h"
 #include "exchange/MarkdownFiles.h"
 #include "interfaces/Progress.h"
+#include "store/DatabaseConnection.h"
 #include "store/ItemRecords.h"
 #include "store/Statements.h"
 #include "tests/support/TestKnowledgeBases.h"
@@ -419,6 +420,33 @@ private slots:
                               u"深/更深/最深.md"_s, u"矩阵 (2).md"_s, u"矩阵.md"_s}));
         QCOMPARE(fileText(folder + u"/_index.md"_s),
                  u"---\ntitle: \"代数\"\nsummary: \"\"\n---\n"_s);
+    }
+
+    // A body that cannot be read from a damaged file is not exported as an
+    // empty one without a word: the export says how many items it could not
+    // read.
+    void unreadableBodiesAreTold() {
+        // The 5 MB body's last pages are the file's last: spoil them, links
+        // to the next page included.
+        const QString damaged = m_out->filePath(u"损坏.db"_s);
+        QVERIFY(QFile::copy(m_base->path(), damaged));
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(file.size() - 16 * 1024));
+        QCOMPARE(file.write(QByteArray(16 * 1024, '\xff')), 16 * 1024);
+        file.close();
+        DatabaseConnection connection;
+        QVERIFY(connection.open(damaged, QString()));
+        CountingProgress progress;
+        const QString folder = m_out->filePath(u"md"_s);
+        const ExportOutcome outcome =
+            exportBranch({connection, u"0"_s, u"损坏"_s, m_base->dataDirectory()},
+                         ExportKind::Markdown, folder, progress);
+        QCOMPARE(outcome.kind, ExportOutcome::Kind::Written);
+        QCOMPARE(outcome.unreadableItems, 1);
+        QVERIFY(exportReport(outcome, folder)
+                    .contains(u"1 个条目的摘要或正文无法从知识库文件中读取"_s));
+        QCOMPARE(fileText(folder + u"/大文档.md"_s),
+                 u"---\ntitle: \"大文档\"\nsummary: \"\"\n---\n"_s);
     }
 
     // A cancelled export leaves nothing, not even its temporary folder; a
