@@ -365,7 +365,9 @@ private slots:
                     if (item.name != path[step])
                         continue;
                     if (step + 1 < path.size()) {
-                        level = item.children;
+                        // A copy first: item lives in level.
+                        std::vector<TreeItem> children = item.children;
+                        level = std::move(children);
                         break;
                     }
                     const QString body =
