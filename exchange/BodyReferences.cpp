@@ -119,16 +119,24 @@ bool isRelativeAddress(const QString& address) {
            !trimmed.startsWith(u'\\') && !scheme.match(trimmed).hasMatch();
 }
 
-std::optional<QString> dataRelativeFile(const QString& address) {
+std::optional<QString> addressedPath(const QString& address) {
     if (!isRelativeAddress(address))
         return std::nullopt;
     const QString trimmed = address.trimmed();
     QString path = trimmed.left(trimmed.indexOf(QRegularExpression(u"[?#]"_s)));
     path = QUrl::fromPercentEncoding(path.toUtf8());
     path.replace(u'\\', u'/');
-    path = QDir::cleanPath(path);
-    if (path.isEmpty() || path == u"." || path == u".." || path.startsWith(u"../") ||
-        path.contains(QChar(0)))
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> dataRelativeFile(const QString& address) {
+    const std::optional<QString> addressed = addressedPath(address);
+    if (!addressed)
+        return std::nullopt;
+    const QString path = QDir::cleanPath(*addressed);
+    if (path == u"." || path == u".." || path.startsWith(u"../"))
         return std::nullopt;
     return path;
 }

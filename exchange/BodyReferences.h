@@ -16,6 +16,11 @@ QString replaceReferences(const QString& body,
 // bare fragment.
 bool isRelativeAddress(const QString& address);
 
+// The path a relative address names, relative to its page: with "/" as
+// separator, its percent-encoding undone, its query and fragment dropped;
+// no value for an address that is not relative or names no path.
+std::optional<QString> addressedPath(const QString& address);
+
 // The path, relative to the data directory and with "/" as separator, that
 // a relative address names there ("img\a.png", "img/%E5%9B%BE.png"); no
 // value for an address that is not relative or that leaves the data

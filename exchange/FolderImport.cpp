@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -254,14 +253,13 @@ private:
     // address that names no file inside the folder (web addresses, absolute
     // paths, places outside) or when the copy fails (m_failure says why).
     std::optional<QString> copiedFile(const QString& address, const QString& fileFolder) {
-        if (!m_failure.isEmpty() || address.isEmpty() || address.startsWith(u'/') ||
-            address.startsWith(u'\\') || address.contains(u':'))
+        const std::optional<QString> addressed = addressedPath(address);
+        if (!m_failure.isEmpty() || !addressed)
             return std::nullopt;
-        const QString written = QString(address).replace(u'\\', u'/');
-        QString source = QDir::cleanPath(fileFolder + u'/' + written);
+        // A name holding "%" may also be written as it stands.
+        QString source = QDir::cleanPath(fileFolder + u'/' + QString(address).replace(u'\\', u'/'));
         if (!QFileInfo(source).isFile())
-            source =
-                QDir::cleanPath(fileFolder + u'/' + QUrl::fromPercentEncoding(written.toUtf8()));
+            source = QDir::cleanPath(fileFolder + u'/' + *addressed);
         const QFileInfo picture(source);
         if (!picture.isFile() || !isInside(source, m_root) ||
             !isInside(picture.canonicalFilePath(), m_canonicalRoot))
