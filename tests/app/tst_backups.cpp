@@ -1,6 +1,7 @@
 #include "app/EditingRefusal.h"
 #include "app/Settings.h"
 #include "interfaces/Refusals.h"
+#include "search/SearchIndexBuilder.h"
 #include "store/Backup.h"
 #include "tests/app/support/WindowTest.h"
 
@@ -138,7 +139,13 @@ private slots:
         ticking.start(1);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(todaysBackup()), 60000);
         QVERIFY2(turns > 5, qPrintable(QString::number(turns)));
-        QCOMPARE(m_window->message(), u"目录索引完毕"_s);
+        // The backup says nothing; the search index, built once it is done,
+        // may already tell its progress.
+        const QString message = m_window->message();
+        QVERIFY2(message == u"目录索引完毕"_s ||
+                     message.startsWith(SearchIndexBuilder::progressText.left(8)) ||
+                     message == SearchIndexBuilder::doneText,
+                 qPrintable(message));
     }
 
     // Closing the window stops a backup in progress at once and leaves
